@@ -1,0 +1,12 @@
+// The voice mixer: adds every busy voice of slots 0..63 into stereo float frames with linear
+// interpolation, loops and click-free gain ramps; converts float frames to 16-bit PCM.
+//
+// Units: float frames, left first, full scale +-32768. Runs inside the block fill, one thread
+// at a time; not reentrant.
+#pragma once
+#include <cstdint>
+
+// Adds all busy voices into `frames` frames at `span` (2 floats a frame); nothing for <= 0.
+void mixVoices(float* span, int32_t frames);
+// Rounds (ties to even) and clips 2 x frames floats into interleaved 16-bit samples.
+void convertBlock(int16_t* pcm, const float* span, int32_t frames);

@@ -1,0 +1,15 @@
+// Threads with an optional time-critical priority.
+//
+// A thread is started by the caller's thread and joined by it; joining releases the handle.
+#pragma once
+#include <cstdint>
+
+struct PlatformThread;
+typedef uint32_t (*PlatformThreadProc)(void* argument);
+
+// Starts `proc(argument)` on a new thread; null when no thread could be made. With
+// `timeCritical` the thread asks for the highest priority the system grants (a refusal is
+// not an error: the thread runs at normal priority).
+PlatformThread* platformThreadStart(PlatformThreadProc proc, void* argument, bool timeCritical);
+// Waits until the thread has returned, then releases the handle. Null does nothing.
+void platformThreadJoin(PlatformThread* thread);

@@ -1,0 +1,24 @@
+// The wave-out device: one looping ring of 16-bit PCM handed over once, and a play position.
+//
+// Model: the caller owns a ring buffer and hands it to the device once with
+// platformWaveStartLoop; from then on the device plays it round and round for ever and
+// reports how many bytes it has played in all (a 32-bit count that wraps). The caller
+// refills the parts of the ring the device has left behind. No callback reaches the caller.
+// Opened and closed on the main thread; the position is polled from the mixing thread.
+#pragma once
+#include <cstdint>
+
+struct PlatformWaveOut;
+
+// Opens the default output for `rate` frames per second, `channels` interleaved channels of
+// signed 16-bit little-endian samples. Null when there is no device.
+PlatformWaveOut* platformWaveOpen(int32_t rate, int32_t channels);
+// Starts playing `bytes` bytes at `ring` in an endless loop. The ring must stay alive (and
+// may be rewritten behind the play position) until platformWaveReset or platformWaveClose.
+bool platformWaveStartLoop(PlatformWaveOut* device, const void* ring, uint32_t bytes);
+// Bytes played since the loop started, modulo 2^32.
+uint32_t platformWavePosition(PlatformWaveOut* device);
+// Stops playback at once and rewinds the position to 0; the ring is no longer read.
+void platformWaveReset(PlatformWaveOut* device);
+// Closes the device (resetting it first); null does nothing.
+void platformWaveClose(PlatformWaveOut* device);

@@ -1,0 +1,3 @@
+// Placeholder so the tree links; replaced by the real unit.
+#include "player/song.h"
+bool loadExtendedModule(Song*, StreamHandle*) { return false; }

@@ -1,0 +1,59 @@
+# Shared set-up of the README's two commands: install what a fresh Debian 12 machine lacks,
+# then configure and build one flavour of the tree. Sourced by run.sh and test.sh.
+
+QV_PACKAGES=(cmake g++ make pkg-config clang libclang-rt-14-dev libsdl2-dev libglu1-mesa-dev
+  libgtest-dev googletest libbenchmark-dev xvfb xfonts-base xdotool imagemagick x11-utils
+  libx11-dev evilwm twm sox)
+
+# Installs the missing packages (as root), or prints the apt-get line and fails (not root).
+qv_install_packages() {
+  local missing=()
+  for p in "${QV_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Install them with:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    return 1
+  fi
+  echo "Installing: ${missing[*]}"
+  local tries=0
+  export DEBIAN_FRONTEND=noninteractive
+  until apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"; do
+    tries=$((tries + 1))
+    [ $tries -ge 20 ] && { echo "apt-get failed" >&2; return 1; }
+    echo "apt-get busy or failed; retrying in 15 s" >&2
+    sleep 15
+  done
+}
+
+# qv_build DIR FLAVOUR [extra cmake args...]
+qv_build() {
+  local dir=$1 flavour=$2
+  shift 2
+  cmake -S . -B "$dir" -DQV_FLAVOUR="$flavour" "$@" >"$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j"$(nproc)"
+}
+
+# Starts a private Xvfb (24-bit, 1920x1080) and exports DISPLAY; stopped at exit.
+qv_start_xvfb() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+    Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    QV_XVFB_PID=$!
+    for _ in $(seq 1 50); do
+      [ -e /tmp/.X11-unix/X$n ] && break
+      sleep 0.1
+    done
+    if kill -0 $QV_XVFB_PID 2>/dev/null && [ -e /tmp/.X11-unix/X$n ]; then
+      export DISPLAY=:$n
+      trap 'kill $QV_XVFB_PID 2>/dev/null || true' EXIT
+      return 0
+    fi
+  done
+  echo "could not start Xvfb" >&2
+  return 1
+}

@@ -1,0 +1,25 @@
+// GL state of one display, the two texture atlases and the projections.
+//
+// initGl runs at every display creation with the new context current; everything it sets
+// belongs to that context. Units: pixels for the 2D calls (origin top-left, y down), degrees
+// for the field of view. Main thread only.
+#pragma once
+#include <cstdint>
+
+// Texture names: each equals the resource identifier of its bitmap.
+constexpr uint32_t atlasA = 309;  // fonts, emblem, title label, logo, scanline row
+constexpr uint32_t atlasB = 312;  // glows and clouds of the tunnel
+
+constexpr float nearPlane = 0.5f;
+constexpr float farPlane = 1000.0f;
+constexpr float tunnelDepth = 32.0f;
+
+// Sets up fog, culling and client arrays, loads both atlases, creates the frame timer, seeds
+// the tunnel and measures the current text. Returns true.
+bool initGl();
+// Uploads bitmap resource `id` as the texture named `id` with the given wrap and filter.
+void loadTexture(int32_t id, int32_t wrap, int32_t filter);
+void setPerspective(int32_t width, int32_t height);
+void setOrtho(int32_t width, int32_t height);
+// One quad (x, y)..(x + width, y + height) in window pixels, counter-clockwise on screen.
+void drawPixelQuad(int32_t x, int32_t y, int32_t width, int32_t height);

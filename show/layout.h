@@ -1,0 +1,41 @@
+// The screen layout: every size, position and quad of the 2D layers, computed from the
+// window size whenever a display is created. Nothing is recomputed per frame.
+//
+// Units: window pixels, origin top-left, y down; quads are 4 vertices of (x, y) int32 pairs,
+// counter-clockwise on screen. Every size is a whole multiple of the scale unit u.
+// Main thread only.
+#pragma once
+#include <cstdint>
+
+struct ScreenLayout {
+    int32_t stripeHeight;
+    int32_t emblemQuad[8];
+    int32_t emblemX, emblemY;
+    int32_t topBarHeight;
+    int32_t bottomBarHeight;
+    int32_t lineHeight;
+    int32_t shadeHeight;
+    int32_t logoQuad[8];
+    int32_t logoX;
+    int32_t shadeQuads[16];
+    int32_t bigHalfWidth, bigHalfHeight;
+    int32_t bigGlyphQuad[8];
+    int32_t textOriginX, textOriginY;
+    float contentCentreX, contentCentreY;
+    int32_t tagHalfSize;
+    int32_t tagGlyphQuad[8];
+    int32_t tagOriginX, tagOriginY;
+    int32_t smallHalfWidth, smallHalfHeight;
+    int32_t smallGlyphQuad[8];
+    int32_t labelQuad[8];
+    int32_t debugHalfWidth, debugHalfHeight;
+    int32_t debugGlyphQuad[8];
+    int32_t debugOriginX, debugOriginY;
+    int32_t screenQuad[8];
+    float scanlineTexCoords[8];
+};
+
+extern ScreenLayout layout;
+
+// Fills `layout` and the show state's scaleUnit for a window of width x height pixels.
+void computeScreenLayout(int32_t width, int32_t height);

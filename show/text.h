@@ -1,0 +1,36 @@
+// Text pages: the six page texts and the page table, the layout of the current text
+// (show.pageText) into glyph records, and the text layer that types pages in and out.
+//
+// Units: window pixels for glyph positions, radians for angles, show-clock units for time.
+// Main thread only.
+#pragma once
+#include <cstdint>
+
+struct GlyphRecord {
+    int32_t code;
+    float x, y;        // final centre of the glyph
+    float angle;       // direction from the content centre
+    float radius;      // distance from the content centre
+    float startClock;  // show clock when revealed; -1 not yet
+    float progress;    // 0..1, also the drawing scale
+};
+
+constexpr int32_t glyphCapacity = 100;
+
+struct TextState {
+    int32_t textLength;
+    float layoutClock;
+    int32_t typedCount;
+    GlyphRecord glyphRecords[glyphCapacity];
+};
+
+extern TextState text;
+
+// Entry 0 is the empty page, entries 1..6 the six pages.
+extern const char* const pageTable[7];
+
+void layoutPage(uint8_t placeGlyphs);
+void drawTextLayer();
+
+// The text position revealed at step j in reveal style 0..3 of a text of n positions.
+int32_t revealPosition(int32_t style, int32_t j, int32_t n);
