@@ -1,7 +1,8 @@
 // GL state of one display, the two texture atlases and the projections.
 //
-// initGl runs at every display creation with the new context current; everything it sets
-// belongs to that context. Units: pixels for the 2D calls (origin top-left, y down), degrees
+// createDisplay runs setPerspective and initGl at every display creation with the new context
+// current; everything they set belongs to that context. The frame driver and the layers call
+// the projections and drawPixelQuad. Units: pixels for the 2D calls (origin top-left, y down), degrees
 // for the field of view. Main thread only.
 #pragma once
 #include <cstdint>
@@ -15,7 +16,8 @@ constexpr float farPlane = 1000.0f;
 constexpr float tunnelDepth = 32.0f;
 
 // Sets up fog, culling and client arrays, loads both atlases, creates the frame timer, seeds
-// the tunnel and measures the current text. Returns true.
+// the tunnel and measures the current text. False only when no frame timer could be made
+// (the display then fails); a missing bitmap is not a failure.
 bool initGl();
 // Uploads bitmap resource `id` as the texture named `id` with the given wrap and filter.
 void loadTexture(int32_t id, int32_t wrap, int32_t filter);

@@ -1,5 +1,6 @@
 // The screen layout: every size, position and quad of the 2D layers, computed from the
-// window size whenever a display is created. Nothing is recomputed per frame.
+// window size whenever a display is created. createDisplay calls computeScreenLayout; the
+// layers and the text layout read `layout` by name. Nothing is recomputed per frame.
 //
 // Units: window pixels, origin top-left, y down; quads are 4 vertices of (x, y) int32 pairs,
 // counter-clockwise on screen. Every size is a whole multiple of the scale unit u.

@@ -1,4 +1,24 @@
-// Placeholder so the tree links; replaced by the real unit.
 #include "show/show_state.h"
-ShowState initialShowState() { return ShowState{}; }
+
+#include "show/boot.h"
+
+ShowState initialShowState() {
+    ShowState state{};
+    state.songOrder = -1;
+    state.songRow = -1;
+    state.loopCount = -1;
+    state.pageIndex = 0;
+    state.pageText = bootText;
+    state.typingIn = 1;
+    state.clearColour[0] = 0.25f;
+    state.clearColour[1] = 0.3125f;
+    state.clearColour[2] = 0.375f;
+    state.fieldOfView = 90.0f;
+    state.textured = 1;
+    state.fpsMin = 32768.0f;
+    state.bootOn = 1;
+    state.screenFilterOn = 1;
+    return state;
+}
+
 ShowState show = initialShowState();
