@@ -2,7 +2,8 @@
 // song position, and the eleven layers in their fixed order; also the debug read-out.
 //
 // drawFrame is called by the main loop once per idle pass while the window is not
-// minimised, with the display's GL context current. Main thread only.
+// minimised, with the display's GL context current. Units: timer seconds (float), show clock
+// in radians, song time in milliseconds. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -11,10 +12,36 @@ struct Song;
 // The song the show plays (null when it did not load); set by the program entry.
 extern Song* showSong;
 
+// What the frame driver reads from the world outside the show: the display's frame timer
+// and the player. The program uses the real ones; tests put a fake clock and song here.
+struct FrameSources {
+    float (*readTimer)();  // updates the frame timer and returns its seconds
+    bool (*play)(Song* song);
+    int32_t (*getOrder)(Song* song);
+    int32_t (*getRow)(Song* song);
+    int32_t (*getTime)(Song* song);
+};
+
+extern FrameSources frameSources;
+// The sources the program runs with: the display's timer (no time passes while there is
+// none) and the player's calls.
+extern const FrameSources realFrameSources;
+
 void drawFrame();
+// The bookkeeping half of drawFrame: timing and statistics, boot phase and music start, the
+// cue sheet and the bounce fade. Draws nothing.
+void advanceShow();
+// The drawing half of drawFrame: the clear and the eleven layers.
+void drawLayers();
+
 void startFlash();
 void startBounce();
+// The Enter key: frame-rate statistics start again.
+void resetFrameStatistics();
 
-// The debug read-out: formats the text into `buffer` (512 bytes) and returns its length.
+// Capacity of the debug read-out's text, terminator included.
+constexpr int32_t debugTextCapacity = 512;
+// The debug read-out: formats the text into `buffer` (debugTextCapacity bytes) and returns
+// its length.
 int32_t formatDebugText(char* buffer);
 void drawDebugLayer();

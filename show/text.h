@@ -1,8 +1,10 @@
 // Text pages: the six page texts and the page table, the layout of the current text
 // (show.pageText) into glyph records, and the text layer that types pages in and out.
 //
-// Units: window pixels for glyph positions, radians for angles, show-clock units for time.
-// Main thread only.
+// layoutPage is called by initGl (measuring only), by the cue sheet when a page starts or
+// types out, and by the full-screen switch; drawFrame calls drawTextLayer while textOn is
+// set, under setOrtho with atlas A bound. Units: window pixels for glyph positions, radians
+// for angles, show-clock units for time. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -34,3 +36,8 @@ void drawTextLayer();
 
 // The text position revealed at step j in reveal style 0..3 of a text of n positions.
 int32_t revealPosition(int32_t style, int32_t j, int32_t n);
+// Positions revealed by now: grows with the show clock while typing in, all once typing out.
+int32_t currentTypedCount();
+// The drawing step of one glyph without the drawing: reveals record k if it is new, stores its
+// growth in `progress` and gives its centre this frame. k must be below glyphCapacity.
+void animateGlyph(int32_t style, int32_t k, float* x, float* y);
