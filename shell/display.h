@@ -1,7 +1,9 @@
-// The one display of the program: window, GL context and the frame timer, created and
-// destroyed as a whole (also for every switch between full screen and window).
+// The one display of the program: window, GL surface and context, and the frame timer,
+// created and destroyed as a whole (also for every switch between full screen and window).
+// createDisplay fixes the window size in the show state, has the screen layout computed for
+// it and runs the GL set-up; every failure is shown to the user in a message box.
 //
-// Main thread only.
+// Units: pixels. Main thread only; the context is current on it while the display exists.
 #pragma once
 #include <cstdint>
 
@@ -9,6 +11,13 @@ struct FrameTimer;
 
 // The caption of the start question and the window.
 extern const char* const introCaption;
+
+constexpr int32_t windowedWidth = 640;
+constexpr int32_t windowedHeight = 480;
+constexpr int32_t colourBits = 32;
+constexpr int32_t depthBits = 16;
+constexpr const char* windowClassName = "kovax4127";
+constexpr int32_t iconResource = 220;
 
 // 1 while the display is (to be) full screen; set by the start question, flipped by Space,
 // cleared when the user falls back to a window after a refused mode change.
@@ -20,5 +29,9 @@ extern FrameTimer* displayTimer;
 
 // True when the display is ready to draw; false after a failure whose message was shown.
 bool createDisplay(const char* caption);
-// Releases whatever is held; safe to call again.
+// Releases whatever is held, reporting each failed release and going on; safe to call again.
 void destroyDisplay();
+// Shows the frame drawn into the back buffer (nothing when there is no display).
+void presentDisplay();
+// True while a window exists (for tests and the loop's clean-up).
+bool displayExists();

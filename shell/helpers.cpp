@@ -1,12 +1,86 @@
-// Placeholder so the tree links; replaced by the real unit.
+// Zero-filled blocks, the resource streams and the random generator.
+//
+// The streams do their arithmetic in 64 bits so that no offset or count, however large,
+// can carry the position outside 0..size. A negative byte count reads nothing; a seek that
+// would land before the start lands on it (the callbacks have no way to report a refusal,
+// and a stream that stays inside its data is what every caller can live with).
 #include "shell/helpers.h"
+
+#include <cstring>
+
 #include "platform/memory.h"
-void* allocZeroed(uint32_t bytes) { return platformAllocZeroed(bytes); }
-void freeBlock(void* block) { platformFree(block); }
+#include "platform/resources.h"
+
 uint32_t randomState = 0xD000D49D;
-int32_t randomNext() { return 0; }
-void* resourceOpen(const void*) { return nullptr; }
-void resourceClose(void*) {}
-int32_t resourceRead(void*, int32_t, void*) { return 0; }
-void resourceSeek(void*, int32_t, uint8_t) {}
-int32_t resourceTell(void*) { return 0; }
+
+void* allocZeroed(uint32_t bytes) {
+    return platformAllocZeroed(bytes);
+}
+
+void freeBlock(void* block) {
+    platformFree(block);
+}
+
+void* resourceOpen(const void* name) {
+    ResourceStream* stream = static_cast<ResourceStream*>(allocZeroed(sizeof(ResourceStream)));
+    if (!stream) return nullptr;
+    // A name is an integer identifier carried in the low 16 bits of a pointer; anything above
+    // them would be a resource name string, and no resource here has one.
+    const uintptr_t value = reinterpret_cast<uintptr_t>(name);
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if ((value >> 16) == 0 &&
+        platformFindResource(static_cast<int32_t>(value), RESOURCE_DATA, &data, &size) && size <= INT32_MAX) {
+        stream->data = data;
+        stream->size = static_cast<int32_t>(size);
+    }
+    return stream;
+}
+
+void resourceClose(void* stream) {
+    freeBlock(stream);
+}
+
+int32_t resourceRead(void* destination, int32_t count, void* stream) {
+    ResourceStream* s = static_cast<ResourceStream*>(stream);
+    if (!s || !destination || count <= 0) return 0;
+    if (static_cast<int64_t>(s->position) + count >= s->size) count = s->size - s->position;
+    if (count > 0) std::memcpy(destination, s->data + s->position, static_cast<size_t>(count));
+    s->position += count;
+    return count;
+}
+
+void resourceSeek(void* stream, int32_t offset, uint8_t origin) {
+    ResourceStream* s = static_cast<ResourceStream*>(stream);
+    if (!s) return;
+    int64_t position = s->position;
+    if (origin == 0)
+        position = offset;
+    else if (origin == 1)
+        position += offset;
+    else if (origin == 2)
+        position = static_cast<int64_t>(s->size) + offset;
+    if (position > s->size) position = s->size;
+    if (position < 0) position = 0;
+    s->position = static_cast<int32_t>(position);
+}
+
+int32_t resourceTell(void* stream) {
+    const ResourceStream* s = static_cast<const ResourceStream*>(stream);
+    return s ? s->position : 0;
+}
+
+int32_t randomNext() {
+    // One step with the carry-in held at 0, which keeps the sequence reproducible.
+    const uint32_t s = randomState;
+    const uint32_t carryIn = 0;
+    // Rotate right by 11 through a 33-bit register whose top bit is the carry: bit 10 falls
+    // out as the new carry.
+    const uint32_t d = (s >> 11) | (carryIn << 21) | ((s & 0x3FFu) << 22);
+    const uint32_t carry = (s >> 10) & 1u;
+    uint32_t e = s + 17u + carry;
+    // Only the low half is mixed with the rotated value.
+    e = (e & 0xFFFF0000u) | ((e ^ d) & 0x0000FFFFu);
+    randomState = (e * d) ^ d;
+    return static_cast<int32_t>(randomState);
+}

@@ -1,3 +1,16 @@
-// Placeholder so the tree links; replaced by the real unit.
-#include "shell/display.h"
-int main() { return createDisplay(introCaption) ? 0 : 1; }
+// The intro's entry: start, run, shut down.
+#include "shell/app.h"
+#ifdef QV_FAULTS
+#include "platform/faults.h"
+#endif
+
+int main() {
+#ifdef QV_FAULTS
+    // Test build only: steps named in QV_FAULT fail, and every message box is echoed.
+    platformHooks = {platformFaultFromEnvironment, platformReportMessageToStderr};
+#endif
+    int32_t exitCode = 0;
+    if (startIntro()) exitCode = runIntro();
+    shutDownIntro();
+    return exitCode;
+}

@@ -1,6 +1,25 @@
-// Placeholder so the tree links; replaced by the real unit.
+// The frame timer over the platform's performance counter.
 #include "shell/timer.h"
+
+#include "platform/clock.h"
 #include "shell/helpers.h"
-FrameTimer* createTimer() { return static_cast<FrameTimer*>(allocZeroed(sizeof(FrameTimer))); }
-void updateTimer(FrameTimer*) {}
-void destroyTimer(FrameTimer* timer) { freeBlock(timer); }
+
+FrameTimer* createTimer() {
+    FrameTimer* timer = static_cast<FrameTimer*>(allocZeroed(sizeof(FrameTimer)));
+    if (!timer) return nullptr;
+    timer->frequency = platformCounterFrequency();
+    timer->frequencySeconds = static_cast<double>(timer->frequency);
+    timer->originCount = static_cast<double>(platformCounter());
+    return timer;
+}
+
+void updateTimer(FrameTimer* timer) {
+    if (!timer) return;
+    timer->nowCount = static_cast<double>(platformCounter());
+    timer->totalSeconds =
+        static_cast<float>((timer->nowCount - timer->originCount) / timer->frequencySeconds);
+}
+
+void destroyTimer(FrameTimer* timer) {
+    freeBlock(timer);
+}

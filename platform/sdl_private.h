@@ -1,0 +1,12 @@
+// Shared between the SDL-backed units of platform/ only; nothing above platform/ includes it.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+
+// Decodes an embedded BMP resource of `kind` into a 24-bit surface (rows top-down), or null.
+SDL_Surface* platformDecodeBmpResource(int32_t id, int32_t kind);
+
+// Brings up SDL's video and event subsystems once for the process; false when there is no
+// display to talk to.
+bool platformVideoReady();

@@ -1,0 +1,136 @@
+// Start-up, message loop, hot keys and shut-down.
+#include "shell/app.h"
+
+#include <GL/gl.h>
+
+#include "player/player.h"
+#include "shell/display.h"
+#include "shell/gl_state.h"
+#include "shell/helpers.h"
+#include "show/frame.h"
+#include "show/show_state.h"
+#include "show/text.h"
+
+AppState app = {1, 0, {}, {}};
+
+namespace {
+
+constexpr intptr_t moduleResource = 313;
+
+bool askFullscreen() {
+    return platformMessageBox("fullscreen mode?", introCaption, MESSAGE_YES_NO | MESSAGE_ICON_QUESTION) ==
+           ANSWER_YES;
+}
+
+void loadSong() {
+    setStreamCallbacks(resourceOpen, resourceClose, resourceRead, resourceSeek, resourceTell);
+    // Kept as it comes: a null song plays nothing and the show runs silent.
+    showSong = songLoad(reinterpret_cast<const void*>(moduleResource), nullptr);
+}
+
+// Space: the whole display is built again for the other mode; the new timer starts at zero,
+// while the music, the cues and the layer switches go on.
+bool switchFullscreen() {
+    destroyDisplay();
+    fullscreen = !fullscreen;
+    if (!createDisplay(introCaption)) return false;
+    layoutPage(1);
+    return true;
+}
+
+void toggleWireframe() {
+    show.textured = !show.textured;
+    glPolygonMode(GL_FRONT, show.textured ? GL_FILL : GL_LINE);
+    glBindTexture(GL_TEXTURE_2D, show.textured ? atlasA : 0);
+}
+
+void resetStatistics() {
+    show.fpsSum = 0;
+    show.fpsMin = 32768;
+    show.fpsMax = 0;
+    show.frameCount = 0;
+}
+
+// True (and released) when the key is down.
+bool takeKey(int32_t key) {
+    if (!app.keyDown[key]) return false;
+    app.keyDown[key] = 0;
+    return true;
+}
+
+}  // namespace
+
+int32_t windowProc(PlatformWindow* window, const PlatformEvent* event) {
+    switch (event->kind) {
+        case EVENT_ACTIVATE:
+            app.active = event->minimised ? 0 : 1;
+            return 0;
+        case EVENT_CLOSE:
+            platformPostQuit(0);
+            return 0;
+        case EVENT_KEY_DOWN:
+        case EVENT_KEY_UP:
+            if (event->param >= 0 && event->param < 256)
+                app.keyDown[event->param] = event->kind == EVENT_KEY_DOWN;
+            return 0;
+        default:
+            return platformDefaultEventProc(window, event);
+    }
+}
+
+bool handleHotKeys() {
+    if (takeKey(KEY_SPACE) && !switchFullscreen()) return false;
+    if (takeKey(KEY_F1)) show.debugOn = !show.debugOn;
+    if (takeKey(KEY_F2)) toggleWireframe();
+    if (takeKey(KEY_F3)) show.screenFilterOn = !show.screenFilterOn;
+    if (takeKey(KEY_F4)) {
+        // Each is inverted on its own: the cue sheet may have switched some of them off.
+        show.shadeStripOn = !show.shadeStripOn;
+        show.letterboxOn = !show.letterboxOn;
+        show.tagOn = !show.tagOn;
+        show.textOn = !show.textOn;
+    }
+    if (takeKey(KEY_RETURN)) resetStatistics();
+    return true;
+}
+
+bool runMessagePass() {
+    PlatformEvent event;
+    if (platformPollEvent(&event)) {
+        app.lastMessage = event;
+        if (event.kind == EVENT_QUIT)
+            app.quit = 1;
+        else
+            platformDispatchEvent(&event);
+        return true;  // hot keys wait for the next idle pass
+    }
+    if (app.active) drawFrame();
+    // Escape stays down: the loop ends after this pass, once the other keys are handled.
+    if (app.keyDown[KEY_ESCAPE])
+        app.quit = 1;
+    else
+        presentDisplay();
+    return handleHotKeys();
+}
+
+bool startIntro() {
+    app.quit = 0;
+    fullscreen = askFullscreen() ? 1 : 0;
+    if (!createDisplay(introCaption)) return false;
+    loadSong();
+    return true;
+}
+
+int32_t runIntro() {
+    while (!app.quit)
+        if (!runMessagePass()) return 0;
+    return app.lastMessage.param;
+}
+
+void shutDownIntro() {
+    // The music stops (and its thread ends) before the display goes.
+    songFree(showSong);
+    showSong = nullptr;
+    destroyDisplay();
+    platformShutdown();
+}
