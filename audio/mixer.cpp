@@ -1,4 +1,231 @@
-// Placeholder so the tree links; replaced by the real unit.
+// The voice mixer and the float-to-16-bit conversion.
+//
+// A voice's share of a span is cut into pieces that end where something happens: the
+// position reaches a loop point or the end of the sample, or a gain ramp ends. The length of
+// each piece is worked out before it is rendered, so the inner loops count frames and
+// nothing else.
 #include "audio/mixer.h"
-void mixVoices(float*, int32_t) {}
-void convertBlock(int16_t*, const float*, int32_t) {}
+
+#include <cmath>
+
+#include "audio/output.h"
+#include "audio/voice.h"
+#include "player/song.h"
+
+namespace {
+
+constexpr float fractionScale = 1.0f / 4294967296.0f;
+
+// Positions and steps as one signed 64-bit number in units of 2^-32 sample.
+int64_t joinPosition(int32_t whole, uint32_t fraction) {
+    return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(whole)) << 32) | fraction);
+}
+
+inline float interpolate(const int16_t* data, int64_t position) {
+    int64_t i = position >> 32;
+    float f = static_cast<float>(static_cast<uint32_t>(position)) * fractionScale;
+    float a = static_cast<float>(data[i]);
+    return a + f * static_cast<float>(data[i + 1] - data[i]);
+}
+
+// Constant gains, two frames a pass; `delta` is the step, negative going backward.
+void mixConstant(const int16_t* data, int64_t* position, int64_t delta, float* out, int32_t n, float left,
+                 float right) {
+    int64_t p = *position;
+    for (; n >= 2; n -= 2, out += 4) {
+        float s0 = interpolate(data, p);
+        float s1 = interpolate(data, p + delta);
+        p += 2 * delta;
+        out[0] += s0 * left;
+        out[1] += s0 * right;
+        out[2] += s1 * left;
+        out[3] += s1 * right;
+    }
+    if (n) {
+        float s = interpolate(data, p);
+        p += delta;
+        out[0] += s * left;
+        out[1] += s * right;
+    }
+    *position = p;
+}
+
+// Gains moving by a fixed step per frame; the first frame uses the starting gains.
+void mixRamp(const int16_t* data, int64_t* position, int64_t delta, float* out, int32_t n, float* left,
+             float* right, float leftStep, float rightStep) {
+    int64_t p = *position;
+    float gl = *left;
+    float gr = *right;
+    for (; n > 0; --n, out += 2) {
+        float s = interpolate(data, p);
+        p += delta;
+        out[0] += s * gl;
+        out[1] += s * gr;
+        gl += leftStep;
+        gr += rightStep;
+    }
+    *position = p;
+    *left = gl;
+    *right = gr;
+}
+
+// A target that differs from the gain in use (or changed during a ramp) starts a ramp of
+// rampLength frames from the current gains, whatever the size of the change.
+void startRampIfNeeded(Voice* v) {
+    if (v->rampFrames != 0 && v->leftTarget == v->leftSeen && v->rightTarget == v->rightSeen) return;
+    v->leftSeen = v->leftTarget;
+    v->rightSeen = v->rightTarget;
+    int32_t dl = v->leftTarget - static_cast<int32_t>(v->leftGain >> 8);
+    int32_t dr = v->rightTarget - static_cast<int32_t>(v->rightGain >> 8);
+    v->leftRampStep = dl ? static_cast<float>(dl) * (1.0f / 255.0f) * inverseRampLength : 0.0f;
+    v->rightRampStep = dr ? static_cast<float>(dr) * (1.0f / 255.0f) * inverseRampLength : 0.0f;
+    v->rampFrames = (dl || dr) ? rampLength : 0;
+}
+
+uint32_t gainFromFactor(float g) {
+    long gain = std::lround(g * 255.0f * 256.0f);
+    return gain < 0 ? 0 : static_cast<uint32_t>(gain);
+}
+
+// Frames until a position `distance` (2^-32 units, not negative) away is reached or passed.
+int64_t framesToReach(int64_t distance, int64_t step) {
+    if (step <= 0) return distance == 0 ? 0 : INT64_MAX;
+    return distance / step + (distance % step != 0);
+}
+
+// The position has reached or passed the loop end of a forward loop: go back into the loop.
+// Subtracting the loop length until the position is below the end gives the same result,
+// but that loop can run for a very long time when a subtraction goes below zero (then the
+// unsigned compare sees a huge value); compute it directly instead.
+void wrapForward(int64_t* position, int64_t loopStart, int64_t loopEnd) {
+    int64_t whole = *position >> 32;
+    int64_t fraction = *position & 0xFFFFFFFF;
+    int64_t length = loopEnd - loopStart;
+    whole = loopStart + (whole - loopEnd) % length;
+    *position = (whole << 32) | fraction;
+}
+
+// The position has reached the loop start going backward or the loop end going forward:
+// mirror it there and turn round. A mirror reflects about a point 2^-32 before the loop
+// point, and a mirrored position beyond the other end of the loop is mirrored there too.
+void bouncePingPong(Voice* v, int64_t* position, int64_t loopStart, int64_t loopEnd) {
+    const int64_t a = loopStart << 32;
+    const int64_t b = loopEnd << 32;
+    bool atStart = v->direction == 2;
+    // Two mirrors are one shift by twice the loop length: a step many loops long skips those
+    // whole rounds at once and leaves at most three mirrors.
+    const uint64_t round = static_cast<uint64_t>(loopEnd - loopStart) << 33;
+    uint64_t beyond = atStart ? static_cast<uint64_t>(a - *position) : static_cast<uint64_t>(*position - b);
+    beyond %= round;
+    int64_t p = atStart ? a - static_cast<int64_t>(beyond) : b + static_cast<int64_t>(beyond);
+    for (;;) {
+        if (atStart) {
+            p = a + (a - p) - 1;
+            v->direction = 1;
+            if ((p >> 32) < loopEnd) break;
+        } else {
+            p = b - (p - b) - 1;
+            v->direction = 2;
+            if ((p >> 32) >= loopStart) break;
+        }
+        atStart = !atStart;
+    }
+    // A mirror that lands exactly on the loop start leaves the position 2^-32 before it, and
+    // the next frame interpolates from the value before the loop start. For a loop that
+    // starts at the sample's first value there is no such value: start on the first value
+    // itself, which is what that frame would have played.
+    if (p < 0) p = 0;
+    *position = p;
+}
+
+void mixVoice(Voice* v, float* out, int32_t frames) {
+    const Sample* sample = v->sample;
+    const int16_t* data = sample->data;
+    const int64_t loopStart = sample->loopStart;
+    const int64_t loopEnd = loopStart + sample->loopLength;
+    const int64_t step = joinPosition(v->stepInt, v->stepFrac);
+    int64_t position = joinPosition(v->positionInt, v->positionFrac);
+
+    while (frames > 0) {
+        const bool forward = v->direction == 1;
+        int64_t distance;
+        if (forward) {
+            int64_t limit = (position >> 32) > loopEnd ? static_cast<int64_t>(sample->length) : loopEnd;
+            distance = (limit << 32) - position;
+        } else {
+            distance = position - (loopStart << 32);
+        }
+        // The quotient uses the full 32.32 values: one from truncated values can stop a frame
+        // short of the boundary (and a wrap from there lands before the loop) or run a frame
+        // past it (and read past the guard value).
+        int32_t n = frames;
+        bool atBoundary = false;
+        if (distance >= 0) {
+            int64_t k = framesToReach(distance, step);
+            if (k <= n) {
+                n = static_cast<int32_t>(k);
+                atBoundary = true;
+            }
+        }
+        const int32_t planned = n;
+        const int64_t delta = forward ? step : -step;
+
+        startRampIfNeeded(v);
+        if (v->rampFrames != 0) {
+            if (n > v->rampFrames) n = v->rampFrames;
+            float gl = static_cast<float>(v->leftGain) / 256.0f / 255.0f;
+            float gr = static_cast<float>(v->rightGain) / 256.0f / 255.0f;
+            mixRamp(data, &position, delta, out, n, &gl, &gr, v->leftRampStep, v->rightRampStep);
+            v->leftGain = gainFromFactor(gl);
+            v->rightGain = gainFromFactor(gr);
+            v->rampFrames -= n;
+            if (v->rampFrames == 0) {
+                v->leftRampStep = 0.0f;
+                v->rightRampStep = 0.0f;
+                v->leftGain = static_cast<uint32_t>(v->leftTarget) << 8;
+                v->rightGain = static_cast<uint32_t>(v->rightTarget) << 8;
+            }
+        } else {
+            float left = static_cast<float>(v->leftTarget) / 255.0f;
+            float right = static_cast<float>(v->rightTarget) / 255.0f;
+            mixConstant(data, &position, delta, out, n, left, right);
+        }
+        frames -= n;
+        out += 2 * n;
+        if (n < planned) continue;  // the ramp ended first; the boundary is still ahead
+        if (!atBoundary) break;
+
+        const bool looped = sample->loopType == LOOP_FORWARD || sample->loopType == LOOP_PINGPONG;
+        // guard: a loop of no length (or a negative one) has nowhere to go back to.
+        if (!looped || loopEnd <= loopStart) {
+            v->sample = nullptr;
+            position = 0;
+            break;
+        }
+        if (sample->loopType == LOOP_FORWARD)
+            wrapForward(&position, loopStart, loopEnd);
+        else
+            bouncePingPong(v, &position, loopStart, loopEnd);
+    }
+    v->positionInt = static_cast<int32_t>(position >> 32);
+    v->positionFrac = static_cast<uint32_t>(position);
+}
+
+}  // namespace
+
+void mixVoices(float* span, int32_t frames) {
+    if (frames <= 0) return;
+    for (int32_t i = 0; i < mixedVoices; ++i)
+        if (voicePool[i].sample) mixVoice(&voicePool[i], span, frames);
+}
+
+void convertBlock(int16_t* pcm, const float* span, int32_t frames) {
+    if (!pcm || !span || frames <= 0) return;
+    for (int32_t i = 0; i < 2 * frames; ++i) {
+        float x = span[i];
+        if (x > 32767.0f) x = 32767.0f;
+        if (x < -32768.0f) x = -32768.0f;
+        // nearbyint rounds in the default mode, to nearest with ties to even.
+        pcm[i] = static_cast<int16_t>(std::nearbyint(x));
+    }
+}

@@ -1,11 +1,21 @@
 // Audio output: the looping wave ring on the device, the mixing thread that refills each
 // block behind the play cursor, and the position log that the getters read.
 //
-// Units: frames at mixRate, bytes on the device, milliseconds of song time. songPlay and
-// songStop run on the main thread; fillBlock on the mixing thread (or during songPlay's
-// pre-mix).
+// Owns the output state (one record, `output`), the derived sizes, and the wave-out calls it
+// plays through. Units: frames at mixRate (4 bytes a frame on the device), blocks of
+// blockFrames frames, milliseconds of song time.
+//
+// Threads: songPlay, songStop, the getters and waitWhileMixing run on the main thread.
+// fillBlock runs on the mixing thread, or on the caller's thread before the thread exists
+// (songPlay's pre-mix, the offline renderer). The two threads share only the three byte
+// flags, heardBlock and the position log; they take no lock.
 #pragma once
+#include <atomic>
 #include <cstdint>
+
+struct Song;
+struct PlatformWaveOut;
+struct PlatformThread;
 
 constexpr int32_t mixRate = 44100;
 constexpr int32_t bufferMs = 1000;
@@ -19,7 +29,7 @@ struct PositionLogEntry {
 #pragma pack(pop)
 static_assert(sizeof(PositionLogEntry) == 6);
 
-// Derived sizes; set by songPlay.
+// Derived sizes; set by outputReset (and so by songPlay).
 extern int32_t blockFrames;
 extern int32_t ringFrames;
 extern int32_t blockCount;
@@ -27,4 +37,53 @@ extern float inverseRate;
 extern int32_t rampLength;
 extern float inverseRampLength;
 
+// The wave-out calls the output plays through: the platform's device unless a test puts a
+// fake in their place (before songPlay, with nothing playing).
+struct WaveOutCalls {
+    PlatformWaveOut* (*open)(int32_t rate, int32_t channels);
+    bool (*startLoop)(PlatformWaveOut* device, const void* ring, uint32_t bytes);
+    uint32_t (*position)(PlatformWaveOut* device);
+    void (*reset)(PlatformWaveOut* device);
+    void (*close)(PlatformWaveOut* device);
+};
+extern WaveOutCalls waveOutCalls;
+extern const WaveOutCalls platformWaveOutCalls;
+
+struct OutputState {
+    Song* currentSong;                // null when nothing plays
+    PositionLogEntry* positionLog;    // blockCount entries; null when nothing is set up
+    int16_t* waveRing;                // ringFrames interleaved stereo frames; also "the ring exists"
+    float* floatRing;                 // ringFrames x 2 floats, 16-byte aligned
+    void* floatRingBlock;             // the unaligned allocation behind floatRing
+    int32_t nextBlock;                // next block to fill; the filling thread's own
+    std::atomic<int32_t> heardBlock;  // block whose log entry the getters read
+    std::atomic<uint8_t> stopRequested;
+    std::atomic<uint8_t> mixBusy;     // the mixing thread is inside fillBlock
+    std::atomic<uint8_t> threadDone;  // the mixing thread has left its loop (or never ran)
+    PlatformWaveOut* device;
+    PlatformThread* thread;
+    // The device counts bytes in 32 bits, which wrap every 2^32 bytes (about 6.7 hours) and
+    // 2^32 is not a multiple of the ring's size: the thread widens the count to 64 bits from
+    // the difference of successive readings.
+    uint32_t lastDevicePosition;
+    uint64_t playedBytes;
+};
+extern OutputState output;
+
+// Stops whatever plays, resets `song` and starts output; false for a null song, missing
+// stream callbacks, or no device (the show then runs silent).
+//   (declared with the other public calls in player/player.h)
+// The part of songPlay before the device: derived sizes, voice pool, the song's playback
+// fields and tempo, its channels, the current song and a fresh position log. The offline
+// renderer calls it in place of songPlay. False for a null song or no memory.
+bool outputReset(Song* song);
+// Allocates the wave ring and the aligned float ring (after outputReset). False without memory.
+bool outputAllocateRings();
+
+// Mixes block `output.nextBlock`, logs the song position, converts it into the wave ring and
+// moves nextBlock on.
 void fillBlock();
+// The mixing thread's procedure; `argument` is unused. Returns 0.
+uint32_t mixingThread(void* argument);
+// Spins while the mixing thread is inside a block fill. songFree calls it before songStop.
+void waitWhileMixing();
