@@ -1,14 +1,115 @@
-// Placeholder so the tree links; replaced by the real unit.
+// The song object's calls: the registered stream callbacks and their wrappers, songLoad and
+// songFree. The position getters live with the position log in the audio output.
 #include "player/song.h"
+
+#include "audio/output.h"
+#include "platform/memory.h"
+
 Instrument emptyInstrument;
 Sample emptySample;
-void setStreamCallbacks(StreamOpenCallback, StreamCloseCallback, StreamReadCallback, StreamSeekCallback,
-                        StreamTellCallback) {}
-bool streamCallbacksComplete() { return false; }
-StreamHandle* streamOpen(const void*) { return nullptr; }
-void streamClose(StreamHandle*) {}
-int32_t streamRead(void*, int32_t, StreamHandle*) { return 0; }
-void streamSeek(StreamHandle*, int32_t, uint8_t) {}
-int32_t streamTell(StreamHandle*) { return 0; }
-Song* songLoad(const void*, SampleLoader) { return nullptr; }
-bool songFree(Song* song) { return song != nullptr; }
+
+namespace {
+
+// One set for the whole program: all five present or all five null.
+struct StreamCallbacks {
+    StreamOpenCallback open;
+    StreamCloseCallback close;
+    StreamReadCallback read;
+    StreamSeekCallback seek;
+    StreamTellCallback tell;
+};
+
+StreamCallbacks streamCallbacks;
+
+}  // namespace
+
+void setStreamCallbacks(StreamOpenCallback open, StreamCloseCallback close, StreamReadCallback read,
+                        StreamSeekCallback seek, StreamTellCallback tell) {
+    if (open && close && read && seek && tell) {
+        streamCallbacks = {open, close, read, seek, tell};
+    } else {
+        streamCallbacks = {};
+    }
+}
+
+bool streamCallbacksComplete() {
+    return streamCallbacks.open != nullptr;
+}
+
+StreamHandle* streamOpen(const void* name) {
+    // Without a registered set there is nothing to read from: the open fails.
+    if (!streamCallbacksComplete()) return nullptr;
+    StreamHandle* handle = static_cast<StreamHandle*>(platformAllocZeroed(sizeof(StreamHandle)));
+    if (!handle) return nullptr;
+    handle->stream = streamCallbacks.open(name);
+    if (!handle->stream) {
+        platformFree(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+void streamClose(StreamHandle* handle) {
+    if (!handle) return;
+    if (streamCallbacks.close) streamCallbacks.close(handle->stream);
+    platformFree(handle);
+}
+
+int32_t streamRead(void* destination, int32_t byteCount, StreamHandle* handle) {
+    if (!handle || !streamCallbacks.read) return 0;
+    return streamCallbacks.read(destination, byteCount, handle->stream);
+}
+
+void streamSeek(StreamHandle* handle, int32_t offset, uint8_t origin) {
+    if (!handle || !streamCallbacks.seek) return;
+    streamCallbacks.seek(handle->stream, offset, origin);
+}
+
+int32_t streamTell(StreamHandle* handle) {
+    if (!handle || !streamCallbacks.tell) return 0;
+    return streamCallbacks.tell(handle->stream);
+}
+
+Song* songLoad(const void* name, SampleLoader sampleLoader) {
+    Song* song = static_cast<Song*>(platformAllocZeroed(sizeof(Song)));
+    if (!song) return nullptr;
+    StreamHandle* stream = streamOpen(name);
+    if (!stream) {
+        platformFree(song);
+        return nullptr;
+    }
+    song->sampleLoader = sampleLoader;
+    bool loaded = loadExtendedModule(song, stream);
+    streamClose(stream);
+    if (!loaded) {
+        songFree(song);
+        return nullptr;
+    }
+    return song;
+}
+
+bool songFree(Song* song) {
+    if (!song) return false;
+    // The mixing thread may be reading this song's samples: let it leave the block it is
+    // filling, then end playback before anything is released.
+    waitWhileMixing();
+    songStop(song);
+    if (song->instruments) {
+        for (int32_t i = 0; i < song->instrumentCount; ++i) {
+            Instrument& instrument = song->instruments[i];
+            for (int32_t s = 0; s < instrument.sampleCount && s < 16; ++s) {
+                Sample* sample = instrument.samples[s];
+                if (!sample || sample == &emptySample) continue;
+                platformFree(sample->data);
+                platformFree(sample);
+            }
+        }
+        platformFree(song->instruments);
+    }
+    if (song->patterns) {
+        for (int32_t p = 0; p < song->patternCount; ++p) platformFree(song->patterns[p].cells);
+        platformFree(song->patterns);
+    }
+    platformFree(song);
+    return true;
+}
