@@ -54,7 +54,9 @@ void drawGlow(Image& atlas, const GlowParams& glow) {
                 const float along = px * std::cos(angle) + py * std::sin(angle);
                 const float across = -px * std::sin(angle) + py * std::cos(angle);
                 if (along <= 0 || along >= glow.rayLength) continue;
-                const float reach = 1 - along / glow.rayLength;
+                // Rays grow out of the core instead of squaring it off.
+                const float reach =
+                    (1 - along / glow.rayLength) * smoothStep(0, 2.5f * glow.coreRadius, along);
                 const float spread = glow.rayWidth * (1 + 0.02f * along);
                 light.add(glow.rays, reach * reach * std::exp(-(across * across) / (spread * spread)));
             }
@@ -83,9 +85,9 @@ void drawCloud(Image& atlas, const CloudParams& cloud) {
             const float density =
                 fractalNoise(static_cast<float>(x) / cloud.baseScale, static_cast<float>(y) / cloud.baseScale,
                              cloud.octaves, cloud.roughness, cloud.seed);
-            const float puffs = smoothStep(0.3f, 0.75f, density);
+            const float puffs = smoothStep(0.25f, 0.8f, density);
             const float speckle = latticeValue(x, y, cloud.seed ^ 0x5EEDu);
-            float v = cloud.level * shape * (0.25f + 0.75f * puffs);
+            float v = cloud.level * shape * (0.4f + 0.6f * puffs);
             v *= 1 - cloud.grain + cloud.grain * 2 * speckle * speckle;
             v *= window(radius, end) * 0.5f + 0.5f * (radius < end ? 1.0f : 0.0f);
             const uint8_t grey = toByte(v);

@@ -163,7 +163,7 @@ bool buildLogo(Image& logo, std::string& error) {
                 const float tongue = fractalNoise(static_cast<float>(x) * 0.09f,
                                                   static_cast<float>(y) * 0.035f, 4, 0.55f, flameSeed);
                 const float inner = std::min((d - static_cast<float>(style.rimWidth)) / 4.0f, 1.0f);
-                const float cool = 0.95f * (1 - yRel) + 0.35f * (1 - inner) + 0.7f * (tongue - 0.5f) - 0.1f;
+                const float cool = 0.9f * (1 - yRel) + 0.3f * (1 - inner) + 0.8f * (tongue - 0.5f) - 0.2f;
                 colour = ramp(flameRamp, cool);
             }
             logo.at(x, y) = scaled(colour, cover);
