@@ -25,8 +25,8 @@ const WaveOutCalls platformWaveOutCalls = {platformWaveOpen, platformWaveStartLo
 WaveOutCalls waveOutCalls = platformWaveOutCalls;
 
 // threadDone starts set: no thread has run yet, so a stop has nothing to wait for.
-OutputState output = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, {0},
-                      {0},     {0},     {1},     nullptr, nullptr, 0, 0};
+OutputState output = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, {0}, {0},
+                      {0},     {1},     nullptr, nullptr, 0,       0, {0}};
 
 namespace {
 
@@ -125,6 +125,7 @@ bool outputReset(Song* song) {
     output.currentSong = song;
     output.nextBlock = 0;
     output.heardBlock.store(0, std::memory_order_relaxed);
+    output.blocksFilled.store(0, std::memory_order_relaxed);
     output.positionLog =
         static_cast<PositionLogEntry*>(platformAllocZeroed(sizeof(PositionLogEntry) * blockCount));
     return output.positionLog != nullptr;
@@ -167,6 +168,7 @@ void fillBlock() {
     song->samplesLeftInTick = samplesLeft;
     convertBlock(output.waveRing + 2 * start, block, blockFrames);
     output.nextBlock = output.nextBlock + 1 == blockCount ? 0 : output.nextBlock + 1;
+    output.blocksFilled.fetch_add(1, std::memory_order_release);
 }
 
 uint32_t mixingThread(void*) {

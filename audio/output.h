@@ -67,6 +67,7 @@ struct OutputState {
     // the difference of successive readings.
     uint32_t lastDevicePosition;
     uint64_t playedBytes;
+    std::atomic<uint32_t> blocksFilled;  // blocks mixed since the last reset, for progress reports
 };
 extern OutputState output;
 

@@ -1,0 +1,39 @@
+// A wave-out device for tests: the test moves its play position by hand; it records what the
+// output asked of it. Installed in place of the platform's device for the life of a fixture.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "audio/output.h"
+
+struct FakeDevice {
+    std::atomic<uint32_t> position{0};
+    std::atomic<int32_t> opens{0};
+    std::atomic<int32_t> closes{0};
+    std::atomic<int32_t> resets{0};
+    bool refuseOpen = false;
+    const void* ring = nullptr;
+    uint32_t ringBytes = 0;
+    bool playing = false;
+    // Blocks the output had filled when the device was started.
+    uint32_t blocksFilledAtStart = 0;
+};
+
+FakeDevice& fakeDevice();
+// Puts a fresh fake device in place of the platform's; the destructor puts the platform's back.
+struct FakeDeviceScope {
+    FakeDeviceScope();
+    ~FakeDeviceScope();
+};
+
+// Stream callbacks that open nothing: songPlay only checks that the set is complete.
+void registerNullStreamCallbacks();
+
+// A song without patterns whose tick handler counts ticks and moves one row every six ticks;
+// enough for the output to mix, log and time.
+struct FakeSong {
+    FakeSong();
+    Song* song;
+    ~FakeSong();
+};
+extern std::atomic<int32_t> fakeTicks;

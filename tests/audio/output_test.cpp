@@ -1,0 +1,224 @@
+// Audio output against a fake wave-out device: sizes, song time per block, the tick that
+// straddles a block, the pre-mix, refills behind the play cursor, the stop handshake, and the
+// device's 32-bit position wrapping.
+#include "audio/output.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "audio/voice.h"
+#include "fake_device.h"
+#include "player/player.h"
+#include "player/song.h"
+
+namespace {
+
+constexpr uint32_t blockBytes = 884 * 4;
+
+// Waits (generously: this checks progress, not speed) until `done` holds.
+template <typename F>
+bool waitFor(F done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class OutputTest : public ::testing::Test {
+   protected:
+    void SetUp() override { registerNullStreamCallbacks(); }
+    FakeDeviceScope scope;
+    FakeSong fake;
+    Song* song = fake.song;
+};
+
+TEST_F(OutputTest, SizesAt44100Hz) {
+    ASSERT_TRUE(outputReset(song));
+    EXPECT_EQ(blockFrames, 884);
+    EXPECT_EQ(ringFrames, 88400);
+    EXPECT_EQ(blockCount, 100);
+    EXPECT_EQ(rampLength, 128);
+    EXPECT_EQ(inverseRate, 1.0f / 44100.0f);
+    EXPECT_EQ(inverseRampLength, 1.0f / 128.0f);
+    EXPECT_EQ(song->samplesPerTick, 882);
+    ASSERT_TRUE(outputAllocateRings());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(output.floatRing) % 16, 0u);
+    EXPECT_EQ(sizeof(PositionLogEntry) * blockCount, 600u);
+}
+
+TEST_F(OutputTest, SongTimeAddsPerPieceAndRunsSlow) {
+    ASSERT_TRUE(outputReset(song));
+    ASSERT_TRUE(outputAllocateRings());
+    for (int32_t i = 0; i < 3; ++i) fillBlock();
+    EXPECT_EQ(output.positionLog[0].timeMs, 19);
+    EXPECT_EQ(output.positionLog[1].timeMs, 38);
+    EXPECT_EQ(output.positionLog[2].timeMs, 57);
+    for (int32_t i = 3; i < 300; ++i) fillBlock();
+    EXPECT_EQ(song->timeMs, 5713);  // for 6013.6 ms of sound
+    EXPECT_EQ(output.nextBlock, 0);
+    // The log holds the position at the end of each block: 300 blocks are 300.7 ticks of 882
+    // frames, 50 rows of 6 ticks and one tick into row 50.
+    EXPECT_EQ(output.positionLog[99].row, 50);
+}
+
+// Starts a constant sound on voice 0 on the second tick; everything before it is silent.
+const int16_t dcValues[16 + 8] = {8000, 8000, 8000, 8000, 8000, 8000, 8000, 8000, 8000,
+                                  8000, 8000, 8000, 8000, 8000, 8000, 8000, 8000};
+const Sample dcSample = {const_cast<int16_t*>(dcValues), 16, 0, 16, 64, 0, 0, 16, LOOP_FORWARD, 0};
+
+void secondTickStartsSound(Song*) {
+    if (++fakeTicks != 2) return;
+    Voice& v = voicePool[0];
+    v.sample = &dcSample;
+    v.direction = 1;
+    v.leftTarget = v.rightTarget = v.leftSeen = v.rightSeen = 255;
+    v.leftGain = v.rightGain = 255 << 8;
+}
+
+TEST_F(OutputTest, TickStraddlesTheBlockBoundary) {
+    ASSERT_TRUE(outputReset(song));
+    ASSERT_TRUE(outputAllocateRings());
+    song->tickHandler = secondTickStartsSound;
+    fillBlock();
+    EXPECT_EQ(fakeTicks, 2);
+    EXPECT_EQ(song->samplesLeftInTick, 880);
+    for (int32_t frame = 0; frame < 882; ++frame) ASSERT_EQ(output.waveRing[2 * frame], 0) << frame;
+    EXPECT_EQ(output.waveRing[2 * 882], 8000);
+    EXPECT_EQ(output.waveRing[2 * 883 + 1], 8000);
+    fillBlock();
+    EXPECT_EQ(fakeTicks, 3);  // the second block finishes the tick and starts one more
+    EXPECT_EQ(song->samplesLeftInTick, 878);
+    EXPECT_EQ(output.waveRing[2 * 884], 8000);
+}
+
+TEST_F(OutputTest, PlayPremixesTheWholeRingBeforeTheDeviceStarts) {
+    ASSERT_TRUE(songPlay(song));
+    EXPECT_EQ(fakeDevice().opens, 1);
+    EXPECT_TRUE(fakeDevice().playing);
+    EXPECT_EQ(fakeDevice().blocksFilledAtStart, 100u);
+    EXPECT_EQ(fakeDevice().ringBytes, 353600u);
+    EXPECT_EQ(fakeDevice().ring, output.waveRing);
+    // The getters read block 0 while it is heard: its position and time.
+    EXPECT_EQ(songGetOrder(song), 0);
+    EXPECT_EQ(songGetRow(song), 0);
+    EXPECT_EQ(songGetTime(song), 19);
+    // Nothing more is mixed until the device moves.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(output.blocksFilled.load(), 100u);
+    EXPECT_TRUE(songStop(song));
+    EXPECT_EQ(fakeDevice().resets, 1);
+    EXPECT_EQ(fakeDevice().closes, 1);
+    EXPECT_EQ(output.waveRing, nullptr);
+    EXPECT_EQ(output.positionLog, nullptr);
+    EXPECT_EQ(songGetTime(song), 0);
+}
+
+TEST_F(OutputTest, RefillsOnlyTheBlocksBehindTheCursor) {
+    ASSERT_TRUE(songPlay(song));
+    int32_t block7Time = output.positionLog[7].timeMs;
+    fakeDevice().position = 7 * blockBytes + 100;  // inside block 7
+    ASSERT_TRUE(waitFor([] { return output.blocksFilled.load() == 107; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(output.blocksFilled.load(), 107u);
+    EXPECT_EQ(output.heardBlock.load(), 7);
+    EXPECT_EQ(songGetTime(song), block7Time);  // the block being heard was mixed a lap ago
+    EXPECT_GT(output.positionLog[6].timeMs, output.positionLog[99].timeMs);
+    EXPECT_LT(output.positionLog[7].timeMs, output.positionLog[99].timeMs);
+
+    // The device runs more than a whole lap ahead (to block 57 of the next lap): the thread
+    // refills only up to the block under the cursor, 50 blocks, not the lap it missed.
+    fakeDevice().position = (100 + 57) * blockBytes;
+    ASSERT_TRUE(waitFor([] { return output.blocksFilled.load() == 157; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(output.blocksFilled.load(), 157u);
+    EXPECT_EQ(output.heardBlock.load(), 57);
+}
+
+TEST_F(OutputTest, StopWhileCatchingUpFinishesTheBlocksUpToTheCursor) {
+    ASSERT_TRUE(songPlay(song));
+    fakeDevice().position = 99 * blockBytes;
+    ASSERT_TRUE(waitFor([] { return output.blocksFilled.load() > 100; }));
+    EXPECT_TRUE(songStop(song));
+    EXPECT_EQ(output.blocksFilled.load(), 199u);
+    EXPECT_EQ(output.waveRing, nullptr);
+    EXPECT_EQ(output.thread, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(output.blocksFilled.load(), 199u);
+}
+
+TEST_F(OutputTest, PlayingTwiceStartsOver) {
+    ASSERT_TRUE(songPlay(song));
+    fakeDevice().position = 50 * blockBytes;
+    ASSERT_TRUE(waitFor([] { return output.heardBlock.load() == 50; }));
+    voicePool[9].sample = &dcSample;
+    ASSERT_TRUE(songPlay(song));
+    EXPECT_EQ(fakeDevice().opens, 2);
+    EXPECT_EQ(fakeDevice().closes, 1);
+    EXPECT_EQ(fakeDevice().blocksFilledAtStart, 100u);
+    // 150 blocks of the first play are 150.3 ticks (151 calls), then a fresh ring of 101.
+    EXPECT_EQ(fakeTicks, 151 + 101);
+    EXPECT_EQ(songGetRow(song), 0);
+    EXPECT_EQ(songGetTime(song), 19);
+    EXPECT_EQ(voicePool[9].sample, nullptr);
+    EXPECT_EQ(voicePool[9].stepInt, 1);
+    EXPECT_EQ(voicePool[200].slot, 200);
+}
+
+TEST_F(OutputTest, RefusalsAndStopsWithoutPlayback) {
+    EXPECT_FALSE(songPlay(nullptr));
+    EXPECT_FALSE(songStop(nullptr));
+    EXPECT_TRUE(songStop(song));  // nothing plays: nothing to release
+    EXPECT_EQ(fakeDevice().resets, 0);
+    EXPECT_EQ(songGetOrder(nullptr), 0);
+    EXPECT_EQ(songGetTime(song), 0);
+
+    setStreamCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(songPlay(song));
+    EXPECT_EQ(fakeDevice().opens, 0);
+
+    registerNullStreamCallbacks();
+    fakeDevice().refuseOpen = true;
+    EXPECT_FALSE(songPlay(song));  // no device: the show runs silent
+    EXPECT_EQ(fakeDevice().opens, 1);
+    EXPECT_EQ(output.thread, nullptr);
+    EXPECT_EQ(output.waveRing, nullptr);
+    EXPECT_TRUE(songStop(song));
+    EXPECT_EQ(output.positionLog, nullptr);
+    EXPECT_EQ(fakeDevice().closes, 0);
+}
+
+int32_t blockAtByte(uint64_t bytes) {
+    return static_cast<int32_t>((bytes / 4) % 88400 / 884);
+}
+
+TEST_F(OutputTest, PlaysOnThroughTheWrapOfTheDevicePosition) {
+    ASSERT_TRUE(songPlay(song));
+    // The device's byte count runs 32 bits; 2^32 is not a multiple of the ring, so the block
+    // under the cursor must come from the whole count, not from the wrapped one.
+    uint64_t played = (uint64_t(1) << 32) - 5 * blockBytes - 8;
+    uint32_t filled = 100;
+    int32_t heard = 0;
+    for (int32_t stepIndex = 0; stepIndex < 12; ++stepIndex) {
+        fakeDevice().position = static_cast<uint32_t>(played);
+        int32_t expected = blockAtByte(played);
+        filled += static_cast<uint32_t>((expected - heard + 100) % 100);
+        heard = expected;
+        ASSERT_TRUE(waitFor([&] { return output.blocksFilled.load() == filled; })) << "step " << stepIndex;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(output.blocksFilled.load(), filled) << "step " << stepIndex;
+        ASSERT_EQ(output.heardBlock.load(), expected) << "step " << stepIndex;
+        if (played >> 32) {
+            EXPECT_NE(blockAtByte(played & 0xFFFFFFFFu), expected);  // the test bites
+        }
+        played += 3 * blockBytes + 1000;
+    }
+    EXPECT_TRUE(played >> 32);
+}
+
+}  // namespace
