@@ -290,6 +290,28 @@ TEST_P(LayersRender, NoiseBandsAreWholeBandsSplitOnASixteenPixelGrid) {
     EXPECT_LT(colourChanges, h / band - 1);
 }
 
+TEST(NoiseBands, WindowUnderAHundredPixelsHighShowsNone) {
+    // The band height is 1% of the window height, truncated: 0 below 100 pixels.
+    GlWindow window(640, 90);
+    ASSERT_TRUE(window.ok());
+    show = initialShowState();
+    show.windowWidth = 640;
+    show.windowHeight = 90;
+    computeScreenLayout(640, 90);
+    ASSERT_TRUE(initGl());
+    show.noiseBarOn = 1;
+    glClearColor(0.0f, 0.5f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    setOrtho(640, 90);
+    const uint32_t before = randomState;
+    drawNoiseBarLayer();
+    EXPECT_NE(randomState, before) << "the bands still use up random values";
+    for (const int y : {0, 1, 45, 89})
+        for (const int x : {0, 320, 639}) EXPECT_TRUE(near(window.pixel(x, y), behind, 1)) << x << ", " << y;
+}
+
 // ---- Overlays ----
 
 TEST_P(LayersRender, LetterboxBarsLinesAndShades) {
