@@ -125,6 +125,7 @@ std::string stripComment(const std::string& raw) {
 
 bool parseScore(const std::string& text, const std::map<std::string, int>& instruments, Score* score,
                 std::string* error) {
+    *score = Score{};
     Reader r{instruments, error};
     std::map<std::string, Clip> clips;
     std::istringstream in(text);

@@ -1,0 +1,409 @@
+// The intro's module (resources/quorvex.xm): the generator must reproduce it byte for byte, and
+// the file must have the exact shape the show and the player rely on. The module is read here
+// with a small reader of our own, independent of the player's loader. Also the generator's
+// score reader (what it refuses) and synthesizer (tuning, seamless loops).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/tunegen/score.h"
+#include "tools/tunegen/synth.h"
+
+namespace {
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::string kModule = std::string(QV_SOURCE_DIR) + "/resources/quorvex.xm";
+const std::string kInstruments = std::string(QV_SOURCE_DIR) + "/tools/tunegen/instruments.txt";
+const std::string kScore = std::string(QV_SOURCE_DIR) + "/tools/tunegen/score.txt";
+
+// A little-endian cursor over the file that records reads past the end.
+struct Cursor {
+    const std::vector<uint8_t>& b;
+    size_t at = 0;
+    bool overrun = false;
+    uint32_t u8() {
+        if (at >= b.size()) {
+            overrun = true;
+            return 0;
+        }
+        return b[at++];
+    }
+    uint32_t u16() {
+        uint32_t lo = u8();
+        return lo | (u8() << 8);
+    }
+    uint32_t u32() {
+        uint32_t lo = u16();
+        return lo | (u16() << 16);
+    }
+};
+
+struct Cell {
+    uint8_t note, instrument, volume, effect, param;
+};
+
+struct ModuleShape {
+    std::vector<std::vector<Cell>> patterns;  // rows x 4 cells each
+    std::vector<uint32_t> patternHeaderLengths, patternRows;
+    std::vector<uint32_t> instrumentSizes, sampleCounts, sampleHeaderSizes;
+    struct SampleInfo {
+        uint32_t length, loopStart, loopLength;
+        uint8_t volume, type, panning;
+    };
+    std::vector<SampleInfo> samples;
+    bool overrun = false;
+    size_t end = 0;
+};
+
+// Walks the whole file: patterns cell by cell, instruments, sample headers and data.
+ModuleShape readShape(const std::vector<uint8_t>& bytes) {
+    ModuleShape m;
+    Cursor c{bytes};
+    c.at = 60;
+    uint32_t headerSize = c.u32();
+    c.at = 70;
+    uint32_t patternCount = c.u16(), instrumentCount = c.u16();
+    c.at = 68;
+    uint32_t channels = c.u16();
+    c.at = 60 + headerSize;
+    for (uint32_t p = 0; p < patternCount && !c.overrun; ++p) {
+        m.patternHeaderLengths.push_back(c.u32());
+        c.u8();
+        uint32_t rows = c.u16();
+        uint32_t packed = c.u16();
+        m.patternRows.push_back(rows);
+        size_t dataStart = c.at;
+        std::vector<Cell> cells;
+        for (uint32_t i = 0; packed && i < rows * channels; ++i) {
+            uint8_t v[5] = {0, 0, 0, 0, 0};
+            uint32_t first = c.u8();
+            if (first & 0x80) {
+                for (int k = 0; k < 5; ++k)
+                    if (first & (1u << k)) v[k] = uint8_t(c.u8());
+            } else {
+                v[0] = uint8_t(first);
+                for (int k = 1; k < 5; ++k) v[k] = uint8_t(c.u8());
+            }
+            cells.push_back({v[0], v[1], v[2], v[3], v[4]});
+        }
+        if (c.at - dataStart != packed) m.overrun = true;  // the packed size must match the cells
+        m.patterns.push_back(cells);
+    }
+    for (uint32_t i = 0; i < instrumentCount && !c.overrun; ++i) {
+        size_t start = c.at;
+        uint32_t size = c.u32();
+        m.instrumentSizes.push_back(size);
+        c.at = start + 27;
+        uint32_t count = c.u16();
+        m.sampleCounts.push_back(count);
+        m.sampleHeaderSizes.push_back(count ? c.u32() : 0);
+        c.at = start + size;
+        std::vector<ModuleShape::SampleInfo> own;
+        for (uint32_t s = 0; s < count; ++s) {
+            ModuleShape::SampleInfo info{};
+            info.length = c.u32();
+            info.loopStart = c.u32();
+            info.loopLength = c.u32();
+            info.volume = uint8_t(c.u8());
+            c.u8();
+            info.type = uint8_t(c.u8());
+            info.panning = uint8_t(c.u8());
+            c.at += 24;
+            own.push_back(info);
+        }
+        for (const auto& s : own) c.at += s.length;
+        m.samples.insert(m.samples.end(), own.begin(), own.end());
+    }
+    m.overrun = m.overrun || c.overrun || c.at > bytes.size();
+    m.end = c.at;
+    return m;
+}
+
+TEST(TuneModule, GeneratorReproducesTheCommittedFileByteForByte) {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tunegen_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string out = (dir / "quorvex.xm").string();
+    std::string command =
+        std::string("'") + QV_TUNEGEN + "' '" + kInstruments + "' '" + kScore + "' '" + out + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<uint8_t> generated = readBytes(out), committed = readBytes(kModule);
+    std::filesystem::remove_all(dir);
+    ASSERT_GT(committed.size(), 1000u);
+    ASSERT_EQ(generated.size(), committed.size()) << "regenerate with: cmake --build <dir> --target tune";
+    size_t firstDifference = 0;
+    while (firstDifference < generated.size() && generated[firstDifference] == committed[firstDifference])
+        ++firstDifference;
+    EXPECT_EQ(firstDifference, committed.size()) << "the files differ from byte " << firstDifference;
+}
+
+TEST(TuneModule, HeaderHasTheShowsParameters) {
+    std::vector<uint8_t> b = readBytes(kModule);
+    ASSERT_GE(b.size(), 336u);
+    Cursor c{b};
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 17), "Extended Module: ");
+    EXPECT_EQ(b[37], 0x1A);
+    struct Field {
+        size_t offset;
+        int size;
+        uint32_t value;
+        const char* name;
+    };
+    const Field fields[] = {
+        {58, 2, 0x0104, "version"}, {60, 4, 276, "header size"},
+        {64, 2, 16, "song length"}, {66, 2, 2, "restart position"},
+        {68, 2, 4, "channels"},     {70, 2, 15, "patterns"},
+        {72, 2, 22, "instruments"}, {74, 2, 1, "flags (linear)"},
+        {76, 2, 6, "speed"},        {78, 2, 125, "BPM"},
+    };
+    for (const Field& f : fields) {
+        c.at = f.offset;
+        EXPECT_EQ(f.size == 2 ? c.u16() : c.u32(), f.value) << f.name;
+    }
+    const std::vector<uint8_t> orders = {1, 2, 0, 0, 3, 4, 5, 7, 6, 8, 9, 10, 11, 12, 13, 14};
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 80, b.begin() + 96), orders);
+    for (size_t i = 96; i < 336; ++i)
+        EXPECT_EQ(b[i], 0) << "order table entry " << i - 80 << " beyond the song";
+}
+
+TEST(TuneModule, PatternsAndInstrumentsHaveTheirFixedSizesAndFillTheFileExactly) {
+    std::vector<uint8_t> b = readBytes(kModule);
+    ModuleShape m = readShape(b);
+    ASSERT_FALSE(m.overrun);
+    EXPECT_EQ(m.end, b.size()) << "bytes left over after the last sample";
+    ASSERT_EQ(m.patterns.size(), 15u);
+    for (size_t p = 0; p < m.patterns.size(); ++p) {
+        EXPECT_EQ(m.patternHeaderLengths[p], 9u) << "pattern " << p;
+        EXPECT_EQ(m.patternRows[p], 64u) << "pattern " << p;
+        EXPECT_EQ(m.patterns[p].size(), 64u * 4u) << "pattern " << p;
+    }
+    ASSERT_EQ(m.instrumentSizes.size(), 22u);
+    for (size_t i = 0; i < 22; ++i) {
+        EXPECT_EQ(m.instrumentSizes[i], 243u) << "instrument " << i + 1;
+        EXPECT_EQ(m.sampleCounts[i], 1u) << "instrument " << i + 1;
+        EXPECT_EQ(m.sampleHeaderSizes[i], 40u) << "instrument " << i + 1;
+    }
+    ASSERT_EQ(m.samples.size(), 22u);
+    for (size_t i = 0; i < m.samples.size(); ++i) {
+        const auto& s = m.samples[i];
+        EXPECT_GT(s.length, 0u) << "sample " << i + 1;
+        EXPECT_LE(s.volume, 64) << "sample " << i + 1;
+        if (s.type & 3) {
+            EXPECT_LE(s.loopStart + s.loopLength, s.length) << "loop of sample " << i + 1;
+        }
+    }
+    EXPECT_LT(b.size(), 512u * 1024u) << "the module is embedded in the executable";
+}
+
+TEST(TuneModule, CellsUseOnlyWhatThePlayerPlaysAndEveryNoteNamesAnInstrument) {
+    ModuleShape m = readShape(readBytes(kModule));
+    ASSERT_FALSE(m.overrun);
+    const std::set<int> allowed = {0, 1, 2, 10, 12, 15};
+    std::set<int> seenEffects;
+    bool seenVolumeColumn = false;
+    int notes = 0;
+    for (size_t p = 0; p < m.patterns.size(); ++p) {
+        for (size_t i = 0; i < m.patterns[p].size(); ++i) {
+            const Cell& cell = m.patterns[p][i];
+            std::string where = "pattern " + std::to_string(p) + " row " + std::to_string(i / 4) +
+                                " channel " + std::to_string(i % 4);
+            if (cell.effect || cell.param) {
+                EXPECT_TRUE(allowed.count(cell.effect)) << where << ": effect " << int(cell.effect);
+                seenEffects.insert(cell.effect);
+            }
+            if (cell.effect == 15) {
+                EXPECT_EQ(cell.param, 6) << where << ": set speed other than the song's";
+            }
+            if (cell.volume) seenVolumeColumn = true;
+            EXPECT_TRUE(cell.volume == 0 || (cell.volume >= 0x10 && cell.volume <= 0x50))
+                << where << ": volume column " << int(cell.volume);
+            if (cell.note) {
+                ++notes;
+                EXPECT_LE(cell.note, 96) << where << ": not a playable note";
+                EXPECT_GE(cell.instrument, 1) << where << ": a note without an instrument";
+                EXPECT_LE(cell.instrument, 22) << where;
+            }
+        }
+    }
+    EXPECT_EQ(seenEffects, allowed) << "the tune uses each of the effects it is meant to";
+    EXPECT_TRUE(seenVolumeColumn);
+    EXPECT_GT(notes, 500);
+}
+
+// ------------------------------------------------------------------------------- the score reader
+
+std::map<std::string, int> someInstruments() {
+    return {{"kick", 1}, {"bass", 2}};
+}
+
+std::string scoreWith(const std::string& clip, const std::string& lane) {
+    return "orders 0\nrestart 0\nclip c bass\n  " + clip + "\npattern 0\n  drums: _64\n  bass: " + lane +
+           "\n  harm: _64\n  lead: _64\n";
+}
+
+TEST(TuneScore, ReadsClipsWithTranspositionRepeatsVolumesAndEffects) {
+    Score score;
+    std::string error;
+    std::string text = scoreWith("A-1/v40 -/A01 kick/F06 G#2/037 . . . .", "c c+3*2 c@kick _32");
+    ASSERT_TRUE(parseScore(text, someInstruments(), &score, &error)) << error;
+    ASSERT_EQ(score.patterns.size(), 1u);
+    const std::vector<XmCell>& cells = score.patterns[0].cells;
+    auto bass = [&](int row) { return cells[size_t(row * 4 + 1)]; };
+    // A-1 is note 22; the clip's instrument goes with it; volume 40 is stored as 0x38.
+    EXPECT_EQ(bass(0).note, 22);
+    EXPECT_EQ(bass(0).instrument, 2);
+    EXPECT_EQ(bass(0).volume, 0x38);
+    EXPECT_EQ(bass(1).note, 0);
+    EXPECT_EQ(bass(1).instrument, 0);
+    EXPECT_EQ(bass(1).effect, 10);
+    EXPECT_EQ(bass(1).param, 0x01);
+    EXPECT_EQ(bass(2).note, 49);  // an instrument alone plays C-4
+    EXPECT_EQ(bass(2).instrument, 1);
+    EXPECT_EQ(bass(2).effect, 15);
+    EXPECT_EQ(bass(3).note, 33);  // G#2
+    EXPECT_EQ(bass(3).param, 0x37);
+    EXPECT_EQ(bass(8).note, 25);  // transposed by 3, twice
+    EXPECT_EQ(bass(11).note, 36);
+    EXPECT_EQ(bass(16).note, 25);
+    EXPECT_EQ(bass(24).note, 22);  // the instrument swap
+    EXPECT_EQ(bass(24).instrument, 1);
+    EXPECT_EQ(bass(26).instrument, 1);  // every note of the clip, the drum shorthand too
+    EXPECT_EQ(bass(32).note, 0);
+    EXPECT_EQ(bass(63).note, 0);
+}
+
+TEST(TuneScore, RefusesWhatThePlayerCannotPlayOrThePatternCannotHold) {
+    struct Case {
+        std::string clip, lane, why;
+    };
+    const Case cases[] = {
+        {"A-1/340", "c _63", "tone portamento is not played"},
+        {"A-1/F05", "c _63", "a speed other than the song's"},
+        {"A-1/000", "c _63", "an arpeggio without offsets"},
+        {"A-1/v65", "c _63", "volume above 64"},
+        {"H-1", "c _63", "not a note"},
+        {"A-1", "c _62", "a lane one row short"},
+        {"A-1", "c _64", "a lane one row long"},
+        {"A-1", "d _63", "an unknown clip"},
+        {"A-1", "c@snare _63", "an unknown instrument"},
+        {"A-1", "c+90 _63", "a transposition past B-7"},
+    };
+    for (const Case& c : cases) {
+        Score score;
+        std::string error;
+        EXPECT_FALSE(parseScore(scoreWith(c.clip, c.lane), someInstruments(), &score, &error)) << c.why;
+        EXPECT_NE(error.find("score"), std::string::npos) << c.why << ": " << error;
+    }
+    Score score;
+    std::string error;
+    std::string noInstrument =
+        "orders 0\nrestart 0\nclip c\n  A-1\npattern 0\n  drums: c _63\n  bass: _64\n"
+        "  harm: _64\n  lead: _64\n";
+    EXPECT_FALSE(parseScore(noInstrument, someInstruments(), &score, &error))
+        << "a note without an instrument";
+    std::string missingLane = "orders 0\nrestart 0\npattern 0\n  drums: _64\n  bass: _64\n  harm: _64\n";
+    EXPECT_FALSE(parseScore(missingLane, someInstruments(), &score, &error))
+        << "a pattern without its lead lane";
+    std::string badRestart =
+        "orders 0\nrestart 1\npattern 0\n  drums: _64\n  bass: _64\n  harm: _64\n  lead: _64\n";
+    EXPECT_FALSE(parseScore(badRestart, someInstruments(), &score, &error)) << "restart beyond the orders";
+}
+
+// ------------------------------------------------------------------------------- the synthesizer
+
+// The frequency at which the intro's player plays a sample for a note (the linear table).
+double playedRate(int note, const XmSample& s) {
+    int realNote = note + s.relativeNote - 1;
+    int period = 7680 - 64 * realNote - s.finetune / 2;
+    return std::trunc(8363.0 * std::pow(2.0, (4608.0 - period) / 768.0));
+}
+
+InstrumentSpec toneSpec(const std::string& name, std::map<std::string, std::string> values) {
+    values["kind"] = "tone";
+    return InstrumentSpec{name, values, 1};
+}
+
+TEST(TuneSynth, PitchedToneSoundsMiddleCOnC4AndItsLoopJoinsWithoutAStep) {
+    struct Case {
+        std::map<std::string, std::string> values;
+    };
+    const Case cases[] = {
+        {{{"period", "128"}, {"cycles", "4"}, {"attack", "1400"}, {"cutoff_start", "40"}, {"cutoff", "7"}}},
+        {{{"period", "32"}, {"cycles", "100"}, {"voices", "2"}, {"pulse", "0.5"}}},
+        {{{"period", "64"}, {"cycles", "160"}, {"chord", "1 1.2 1.5 2"}, {"voices", "3"}}},
+    };
+    for (const Case& c : cases) {
+        XmInstrument ins;
+        std::string error;
+        ASSERT_TRUE(synthesizeInstrument(toneSpec("t", c.values), &ins, &error)) << error;
+        ASSERT_EQ(ins.samples.size(), 1u);
+        const XmSample& s = ins.samples[0];
+        int period = std::atoi(c.values.at("period").c_str());
+        double hz = playedRate(49, s) / period;
+        EXPECT_NEAR(1200.0 * std::log2(hz / 261.6256), 0.0, 2.0) << "cents off middle C, period " << period;
+        // The loop: the step from its last value back to its first is no larger than the steps
+        // inside it, so the loop does not click.
+        ASSERT_EQ(s.loop, XM_LOOP_FORWARD);
+        ASSERT_EQ(s.loopStart + s.loopLength, s.values.size());
+        int largest = 0;
+        for (size_t i = s.loopStart + 1; i < s.values.size(); ++i)
+            largest = std::max(largest, std::abs(s.values[i] - s.values[i - 1]));
+        int seam = std::abs(s.values[s.loopStart] - s.values.back());
+        EXPECT_LE(seam, largest) << "period " << period;
+        EXPECT_GT(largest, 0);
+    }
+}
+
+TEST(TuneSynth, DrumPlaysAtItsSynthesisRateOnC4AndIsDeterministic) {
+    InstrumentSpec spec{
+        "k",
+        {{"kind", "drum"}, {"rate", "22050"}, {"length", "0.2"}, {"tone_level", "1"}, {"noise_level", "0.5"}},
+        1};
+    XmInstrument a, b;
+    std::string error;
+    ASSERT_TRUE(synthesizeInstrument(spec, &a, &error)) << error;
+    ASSERT_TRUE(synthesizeInstrument(spec, &b, &error)) << error;
+    const XmSample& s = a.samples[0];
+    EXPECT_NEAR(playedRate(49, s), 22050.0, 22050.0 * 0.002);
+    EXPECT_EQ(s.values.size(), 4410u);
+    EXPECT_EQ(s.loop, XM_LOOP_NONE);
+    EXPECT_EQ(s.values, b.samples[0].values) << "the same spec must give the same sound";
+    EXPECT_EQ(s.values.back(), 0) << "a one-shot ends in silence";
+}
+
+TEST(TuneSynth, RefusesSpecsThatCannotWork) {
+    const std::vector<std::pair<std::map<std::string, std::string>, const char*>> cases = {
+        {{{"kind", "tone"}, {"cycles", "7"}, {"chord", "1 1.2"}},
+         "a chord ratio that is not whole in the loop"},
+        {{{"kind", "organ"}}, "an unknown kind"},
+        {{{"kind", "tone"}, {"period", "abc"}}, "a value that is not a number"},
+        {{{"kind", "tone"}, {"envelope", "0:64 10:80"}}, "an envelope value above 64"},
+        {{{"kind", "tone"}, {"envelope", "5:64 5:30"}}, "envelope ticks that do not rise"},
+    };
+    for (const auto& [values, why] : cases) {
+        XmInstrument ins;
+        std::string error;
+        EXPECT_FALSE(synthesizeInstrument(InstrumentSpec{"x", values, 1}, &ins, &error)) << why;
+        EXPECT_FALSE(error.empty()) << why;
+    }
+    std::vector<InstrumentSpec> specs;
+    std::string error;
+    EXPECT_FALSE(parseInstrumentSpecs("key = value\n", &specs, &error)) << "a value outside any instrument";
+    EXPECT_FALSE(parseInstrumentSpecs("[a]\nno equals sign\n", &specs, &error));
+}
+
+}  // namespace
