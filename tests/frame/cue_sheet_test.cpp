@@ -1,0 +1,319 @@
+// The cue sheet driven by a fake clock and a fake song: boot phase, music start, and which
+// layers, pages, flashes and bounces come on which rows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "player/player.h"
+#include "tests/frame/fake_sources.h"
+
+namespace {
+
+constexpr float rowSeconds = 0.12f;  // 6 ticks at 125 BPM
+
+// What one frame fired.
+struct Cue {
+    bool flash = false;
+    bool bounce = false;
+    int32_t pageStarted = -1;  // page index typed in from this frame, or -1
+    bool typedOut = false;
+};
+
+class CueSheetTest : public testing::Test {
+   protected:
+    void SetUp() override { resetShow(); }
+
+    // One frame with the song heard at (order, row), a row's time after the last frame.
+    Cue frameAt(int32_t order, int32_t row) {
+        fakeWorld.order = order;
+        fakeWorld.row = row;
+        fakeWorld.seconds += rowSeconds;
+        // The flash layer and the bounce end their own runs; here they are cleared so each
+        // frame shows only what it started.
+        show.flashOn = 0;
+        show.bounceActive = 0;
+        const float layoutClockBefore = text.layoutClock;
+        advanceShow();
+        Cue cue;
+        cue.flash = show.flashOn;
+        cue.bounce = show.bounceActive;
+        const bool laidOut = text.layoutClock != layoutClockBefore;
+        if (laidOut && show.typingIn) cue.pageStarted = show.pageIndex;
+        if (laidOut && !show.typingIn) cue.typedOut = true;
+        return cue;
+    }
+
+    // The boot phase up to the frame that starts the music, heard at order 0, row 0.
+    Cue startMusic() {
+        fakeWorld.seconds = 3.5f - rowSeconds;
+        return frameAt(0, 0);
+    }
+
+    // Rows 1 to 63 of `order`, one frame each, then row 0 of the next order.
+    Cue nextOrder(int32_t order) {
+        for (int32_t row = 1; row < 64; ++row) frameAt(order, row);
+        return frameAt(order + 1, 0);
+    }
+};
+
+TEST_F(CueSheetTest, BootPhaseSwitchesNoiseThenStartsTheMusicOnce) {
+    const struct {
+        float seconds;
+        uint8_t noise, boot, started;
+        int32_t plays;
+    } steps[] = {
+        {0.5f, 0, 1, 0, 0},  {1.0f, 0, 1, 0, 0}, {1.01f, 1, 1, 0, 0}, {3.0f, 1, 1, 0, 0},
+        {3.01f, 0, 0, 1, 1}, {3.5f, 0, 0, 1, 1}, {9.0f, 0, 0, 1, 1},
+    };
+    for (const auto& step : steps) {
+        fakeWorld.seconds = step.seconds;
+        advanceShow();
+        EXPECT_EQ(show.noiseBarOn, step.noise) << step.seconds;
+        EXPECT_EQ(show.bootOn, step.boot) << step.seconds;
+        EXPECT_EQ(show.musicStarted, step.started) << step.seconds;
+        EXPECT_EQ(fakeWorld.plays, step.plays) << step.seconds;
+    }
+}
+
+TEST_F(CueSheetTest, FrameThatStartsTheMusicLeavesNoiseOffAndFiresTheFirstCue) {
+    fakeWorld.seconds = 0.5f;
+    advanceShow();
+    // F4 over the boot screen: the first order-0 cue takes these away again.
+    show.shadeStripOn = show.letterboxOn = show.textOn = show.tagOn = 1;
+    const Cue cue = startMusic();
+
+    EXPECT_EQ(show.noiseBarOn, 0);
+    EXPECT_EQ(show.bootOn, 0);
+    EXPECT_FLOAT_EQ(show.patternStartSeconds, 3.5f);
+    EXPECT_TRUE(cue.flash);
+    EXPECT_EQ(cue.pageStarted, 0);
+    EXPECT_EQ(show.loopCount, 0);
+    EXPECT_EQ(show.songOrder, 0);
+    EXPECT_EQ(show.songRow, 0);
+    EXPECT_EQ(show.tunnelOn, 1);
+    EXPECT_EQ(show.emblemOn, 1);
+    EXPECT_EQ(show.shadeStripOn + show.letterboxOn + show.textOn + show.tagOn, 0);
+    EXPECT_FLOAT_EQ(show.tunnelStartClock, show.showClock);
+    EXPECT_FLOAT_EQ(show.clearColour[0], 0.0f);
+    EXPECT_FLOAT_EQ(show.clearColour[1], 0.0f);
+    EXPECT_FLOAT_EQ(show.clearColour[2], 0.09375f);
+    EXPECT_EQ(show.pageText, pageTable[0]);
+}
+
+// The embedded tune: 16 orders of 64 rows, restarting at order 2 after order 15.
+TEST_F(CueSheetTest, WholeSongWithRestartAtOrderTwo) {
+    struct Event {
+        int32_t order, row;
+        bool flash;
+        int32_t page;
+        bool typedOut;
+        bool operator==(const Event&) const = default;
+    };
+    std::vector<int32_t> orders;
+    for (int32_t order = 0; order < 16; ++order) orders.push_back(order);
+    orders.push_back(2);
+    orders.push_back(3);
+
+    std::vector<Event> events;
+    std::vector<std::pair<int32_t, int32_t>> bounces;
+    fakeWorld.seconds = 3.5f - rowSeconds;
+    for (size_t i = 0; i < orders.size(); ++i) {
+        for (int32_t row = 0; row < 64; ++row) {
+            const Cue cue = frameAt(orders[i], row);
+            if (cue.bounce) bounces.push_back({orders[i], row});
+            if (cue.flash || cue.pageStarted >= 0 || cue.typedOut)
+                events.push_back({orders[i], row, cue.flash, cue.pageStarted, cue.typedOut});
+            if (orders[i] == 2 && row == 0) {
+                EXPECT_EQ(show.tunnelOn + show.emblemOn + show.shadeStripOn + show.letterboxOn + show.textOn +
+                              show.tagOn,
+                          6);
+            }
+        }
+    }
+
+    const std::vector<Event> expected = {
+        {0, 0, true, 0, false},    {1, 48, false, -1, true},  {2, 0, true, 1, false},
+        {3, 48, false, -1, true},  {4, 0, false, 2, false},   {5, 48, false, -1, true},
+        {6, 0, false, 3, false},   {7, 48, false, -1, true},  {8, 0, false, 4, false},
+        {9, 48, false, -1, true},  {10, 0, false, 5, false},  {11, 48, false, -1, true},
+        {12, 0, false, 6, false},  {13, 48, false, -1, true}, {14, 0, false, 0, false},
+        {15, 48, false, -1, true}, {2, 0, true, 1, false},    {3, 48, false, -1, true},
+    };
+    EXPECT_EQ(events, expected);
+
+    // The bounce: rows 4, 12, ..., 60 of every order from order 1 on, never in order 0.
+    std::vector<std::pair<int32_t, int32_t>> expectedBounces;
+    for (int32_t order : orders)
+        if (order > 0)
+            for (int32_t row = 4; row < 64; row += 8) expectedBounces.push_back({order, row});
+    EXPECT_EQ(bounces, expectedBounces);
+
+    EXPECT_EQ(show.loopCount, 0);
+    EXPECT_EQ(fakeWorld.plays, 1);
+    EXPECT_EQ(show.songOrder, 3);
+}
+
+// Pages 1 to 6 show the reveal styles 1, 2, 3, 0, 1, 2 in turn; entry 0 is the empty page.
+TEST_F(CueSheetTest, PagesComeFromTheTableByHalfTheOrder) {
+    startMusic();
+    const struct { int32_t order, page; } cases[] = {{2, 1}, {4, 2}, {12, 6}, {14, 0}, {16, 1}, {28, 0}};
+    for (const auto& c : cases) {
+        const Cue cue = nextOrder(c.order - 1);
+        EXPECT_EQ(cue.pageStarted, c.page) << "order " << c.order;
+        EXPECT_EQ(show.pageText, pageTable[c.page]);
+        EXPECT_EQ(text.textLength, c.page == 0 ? 1 : 90);
+    }
+}
+
+// Rows 1 to 63 of a pattern with one of them never heard.
+std::vector<int32_t> rowsWithout(int32_t missing) {
+    std::vector<int32_t> rows;
+    for (int32_t row = 1; row < 64; ++row)
+        if (row != missing) rows.push_back(row);
+    return rows;
+}
+
+TEST_F(CueSheetTest, RowsThatJumpAheadFireNothingUntilTheNextRowZero) {
+    startMusic();
+    const struct {
+        const char* name;
+        std::vector<int32_t> rows;  // rows heard in order 1, one per frame
+        int32_t bounces;
+        bool typedOut;
+        int32_t lastAcceptedRow;
+        bool nextRowZeroFires;  // not when the kept row is row 0 itself: nothing has changed
+    } cases[] = {
+        {"skipped row 4", {1, 2, 3, 5, 6, 12, 20, 48, 63}, 0, false, 3, true},
+        {"skipped row 48", rowsWithout(48), 6, false, 47, true},
+        {"every second row", {2, 4, 6, 8, 12, 48}, 0, false, 0, false},
+        {"every row", rowsWithout(64), 8, true, 63, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetShow();
+        startMusic();
+        nextOrder(0);
+        int32_t bounces = 0;
+        bool typedOut = false;
+        for (int32_t row : c.rows) {
+            const Cue cue = frameAt(1, row);
+            bounces += cue.bounce;
+            typedOut |= cue.typedOut;
+        }
+        EXPECT_EQ(bounces, c.bounces);
+        EXPECT_EQ(typedOut, c.typedOut);
+        EXPECT_EQ(show.songRow, c.lastAcceptedRow);
+        // The next pattern's row 0 is a row the cue sheet can follow again.
+        const Cue next = frameAt(2, 0);
+        EXPECT_EQ(next.flash, c.nextRowZeroFires);
+        EXPECT_EQ(next.pageStarted, c.nextRowZeroFires ? 1 : -1);
+    }
+}
+
+TEST_F(CueSheetTest, OrderIsTakenOnlyAtRowZero) {
+    startMusic();
+    nextOrder(0);
+    nextOrder(1);
+    // The song reports a new order in mid-pattern; the cues keep using order 2 (even: no
+    // typing out at row 48).
+    bool typedOut = false;
+    int32_t bounces = 0;
+    for (int32_t row = 1; row < 64; ++row) {
+        const Cue cue = frameAt(3, row);
+        typedOut |= cue.typedOut;
+        bounces += cue.bounce;
+    }
+    EXPECT_FALSE(typedOut);
+    EXPECT_EQ(bounces, 8);
+    EXPECT_EQ(show.songOrder, 2);
+    frameAt(3, 0);
+    EXPECT_EQ(show.songOrder, 3);
+}
+
+TEST_F(CueSheetTest, RowZeroMeasuresThePatternTime) {
+    startMusic();
+    for (int32_t row = 1; row < 64; ++row) frameAt(0, row);
+    frameAt(1, 0);
+    // One pattern: 64 rows of 0.12 s between the two rows 0.
+    EXPECT_NEAR(show.lastPatternMs, 7680.0f, 0.5f);
+    EXPECT_FLOAT_EQ(show.patternStartSeconds, fakeWorld.seconds);
+}
+
+TEST_F(CueSheetTest, NullSongFiresTheFirstOrderZeroCueOnceAndNothingMore) {
+    frameSources = realFrameSources;
+    frameSources.readTimer = []() { return fakeWorld.seconds; };
+    showSong = nullptr;
+    int32_t flashes = 0, bounces = 0, layouts = 0;
+    for (fakeWorld.seconds = 0.05f; fakeWorld.seconds < 20.0f; fakeWorld.seconds += 0.05f) {
+        show.flashOn = 0;
+        show.bounceActive = 0;
+        const float layoutClockBefore = text.layoutClock;
+        advanceShow();
+        flashes += show.flashOn;
+        bounces += show.bounceActive;
+        layouts += text.layoutClock != layoutClockBefore;
+    }
+    EXPECT_EQ(show.musicStarted, 1);
+    EXPECT_EQ(flashes, 1);
+    EXPECT_EQ(bounces, 0);
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(show.loopCount, 0);
+    EXPECT_EQ(show.songOrder, 0);
+    EXPECT_EQ(show.songRow, 0);
+    EXPECT_EQ(show.songTimeMs, 0);
+    EXPECT_EQ(show.tunnelOn, 1);
+    EXPECT_EQ(show.textOn, 0);
+}
+
+TEST_F(CueSheetTest, BounceFadesAlongAQuarterSineInAQuarterPiOfShowClock) {
+    startMusic();
+    nextOrder(0);
+    for (int32_t row = 1; row <= 4; ++row) frameAt(1, row);
+    ASSERT_EQ(show.bounceActive, 1);
+    EXPECT_FLOAT_EQ(show.bounceLevel, 1.0f);
+    const float start = show.bounceStartClock;
+
+    // 0.225 s is pi/8 of show clock: the fade's angle is pi/4.
+    fakeWorld.seconds += 0.225f;
+    advanceShow();
+    EXPECT_NEAR(show.showClock - start, 3.14159265f / 8.0f, 1e-4f);
+    EXPECT_NEAR(show.bounceLevel, 1.0f - std::sin(3.14159265f / 4.0f), 1e-3f);
+    EXPECT_EQ(show.bounceActive, 1);
+
+    fakeWorld.seconds += 0.23f;
+    advanceShow();
+    EXPECT_EQ(show.bounceActive, 0);
+    EXPECT_FLOAT_EQ(show.bounceLevel, 0.0f);
+}
+
+// A full-screen switch makes a new timer that starts from zero, and lays the page out again
+// while the show clock still holds the old display's value.
+TEST_F(CueSheetTest, NewDisplayReplaysThePageFromItsOwnClock) {
+    startMusic();
+    for (int32_t order = 0; order <= 2; ++order) nextOrder(order);
+    for (int32_t row = 1; row <= 4; ++row) frameAt(3, row);
+    startFlash();
+    ASSERT_EQ(show.bounceActive, 1);
+
+    // The switch: layoutPage(1) runs before the new timer's first frame.
+    layoutPage(1);
+    fakeWorld.seconds = 0.02f;
+    advanceShow();
+
+    EXPECT_FLOAT_EQ(text.layoutClock, show.showClock);
+    EXPECT_EQ(currentTypedCount(), 0);
+    EXPECT_EQ(show.flashOn, 0);
+    EXPECT_EQ(show.bounceActive, 0);
+    // The cue state goes on: the music is not started again.
+    EXPECT_EQ(show.musicStarted, 1);
+    EXPECT_EQ(fakeWorld.plays, 1);
+    EXPECT_EQ(show.songOrder, 3);
+
+    // One show-clock unit later eight positions are typed.
+    fakeWorld.seconds += 0.58f;
+    advanceShow();
+    EXPECT_EQ(currentTypedCount(), 8);
+}
+
+}  // namespace
