@@ -89,8 +89,8 @@ std::vector<uint8_t> sampleBytes(const XmSample& s) {
 void writeInstrument(Out& out, const XmInstrument& ins) {
     size_t start = out.bytes.size();
     bool withSamples = !ins.samples.empty();
-    uint32_t headerSize = ins.rawHeaderSize.value_or(withSamples ? 243 : 29);
-    out.u32(headerSize);
+    uint32_t headerSize = ins.headerSize.value_or(withSamples ? 243 : 29);
+    out.u32(ins.rawHeaderSize.value_or(headerSize));
     out.text(ins.name, 22);
     out.u8(ins.type);
     out.u16(ins.rawSampleCount.value_or(uint16_t(ins.samples.size())));
@@ -148,7 +148,7 @@ std::vector<uint8_t> writeXm(const XmModule& m) {
     out.u8(0x1A);
     out.text(m.trackerName, 20, ' ');
     out.u16(m.version);
-    out.u32(m.headerSize);
+    out.u32(m.rawHeaderSize.value_or(m.headerSize));
     out.u16(m.rawSongLength.value_or(uint16_t(m.orders.size())));
     out.u16(m.restartPosition);
     out.u16(m.channels);

@@ -79,7 +79,8 @@ struct XmInstrument {
     uint8_t vibratoDepth = 0;
     uint8_t vibratoRate = 0;
     uint16_t fadeout = 0;                         // as stored; the loader doubles it
-    std::optional<uint32_t> rawHeaderSize;        // default 243 with samples, 29 without
+    std::optional<uint32_t> headerSize;           // default 243 with samples, 29 without; padded to it
+    std::optional<uint32_t> rawHeaderSize;        // stored in place of headerSize, layout unchanged
     std::optional<uint16_t> rawSampleCount;       // default samples.size()
     std::optional<uint32_t> rawSampleHeaderSize;  // default 40
 };
@@ -97,6 +98,7 @@ struct XmModule {
     std::vector<uint8_t> orders;  // the played orders; at most 256 are stored
     std::vector<XmPattern> patterns;
     std::vector<XmInstrument> instruments;
+    std::optional<uint32_t> rawHeaderSize;       // stored in place of headerSize, layout unchanged
     std::optional<uint16_t> rawSongLength;       // default orders.size()
     std::optional<uint16_t> rawPatternCount;     // default patterns.size()
     std::optional<uint16_t> rawInstrumentCount;  // default instruments.size()
