@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,7 @@ struct ModuleShape {
     struct SampleInfo {
         uint32_t length, loopStart, loopLength;
         uint8_t volume, type, panning;
+        std::vector<int32_t> values;  // decoded, on a 16-bit scale
     };
     std::vector<SampleInfo> samples;
     bool overrun = false;
@@ -125,7 +127,16 @@ ModuleShape readShape(const std::vector<uint8_t>& bytes) {
             c.at += 24;
             own.push_back(info);
         }
-        for (const auto& s : own) c.at += s.length;
+        for (auto& s : own) {
+            // Delta-coded data: each stored unit is the difference from the previous value.
+            bool wide = s.type & 0x10;
+            int32_t value = 0;
+            for (uint32_t k = 0; k < s.length / (wide ? 2 : 1) && !c.overrun; ++k) {
+                value = wide ? int16_t(uint16_t(value + int32_t(c.u16())))
+                             : int8_t(uint8_t(value + int32_t(c.u8())));
+                s.values.push_back(wide ? value : value * 256);
+            }
+        }
         m.samples.insert(m.samples.end(), own.begin(), own.end());
     }
     m.overrun = m.overrun || c.overrun || c.at > bytes.size();
@@ -207,6 +218,34 @@ TEST(TuneModule, PatternsAndInstrumentsHaveTheirFixedSizesAndFillTheFileExactly)
         }
     }
     EXPECT_LT(b.size(), 512u * 1024u) << "the module is embedded in the executable";
+}
+
+// What a listener would hear as clicks: a loop whose end does not lead smoothly back to its
+// start, or a one-shot sound that stops short of silence.
+TEST(TuneModule, LoopsJoinSmoothlyAndOneShotsEndInSilence) {
+    ModuleShape m = readShape(readBytes(kModule));
+    ASSERT_FALSE(m.overrun);
+    ASSERT_EQ(m.samples.size(), 22u);
+    int looped = 0;
+    for (size_t i = 0; i < m.samples.size(); ++i) {
+        const auto& s = m.samples[i];
+        bool wide = s.type & 0x10;
+        size_t unit = wide ? 2 : 1;
+        ASSERT_EQ(s.values.size(), s.length / unit) << "sample " << i + 1;
+        if (s.type & 3) {
+            ++looped;
+            size_t start = s.loopStart / unit, end = (s.loopStart + s.loopLength) / unit;
+            ASSERT_LT(start + 1, end) << "sample " << i + 1;
+            int32_t largest = 0;
+            for (size_t k = start + 1; k < end; ++k)
+                largest = std::max(largest, std::abs(s.values[k] - s.values[k - 1]));
+            EXPECT_LE(std::abs(s.values[start] - s.values[end - 1]), largest)
+                << "loop seam of sample " << i + 1;
+        } else {
+            EXPECT_LE(std::abs(s.values.back()), 256) << "sample " << i + 1 << " ends with a click";
+        }
+    }
+    EXPECT_GE(looped, 8) << "the sustained sounds (bass, pads, leads, choir) loop";
 }
 
 TEST(TuneModule, CellsUseOnlyWhatThePlayerPlaysAndEveryNoteNamesAnInstrument) {
