@@ -17,6 +17,7 @@ class Sequencer : public ::testing::Test {
     void TearDown() override { songFree(song); }
 
     void load(XmModule m) {
+        songFree(song);
         bytes = writeXm(m);
         song = loadBytes(bytes);
         ASSERT_NE(song, nullptr);
