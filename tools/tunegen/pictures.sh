@@ -14,9 +14,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$xmrender" --passes 2 "$module" "$work/render.wav"
-sox "$work/render.wav" -n remix - spectrogram -x 1800 -y 513 -z 90 \
+sox "$work/render.wav" -n remix - spectrogram -x 1600 -y 320 -z 90 \
     -t "Quorvex tune, two passes through our player (pass 2 restarts at position 2)" \
-    -c "tools/tunegen/pictures.sh" -o "$out/tune_spectrogram.png"
+    -c "tools/tunegen/pictures.sh" -o "$work/spectrogram.png"
+# A palette of 128 colours keeps the picture small enough for the repository.
+/usr/bin/convert "$work/spectrogram.png" -colors 128 -strip "$out/tune_spectrogram.png"
 
 labels=()
 while read -r x label; do

@@ -12,7 +12,6 @@ const char* const kLanes[kChannels] = {"drums", "bass", "harm", "lead"};
 
 struct Clip {
     std::vector<XmCell> rows;
-    int line = 0;
 };
 
 struct Reader {
@@ -179,7 +178,7 @@ bool parseScore(const std::string& text, const std::map<std::string, int>& instr
                     if (!instruments.count(instrument)) return r.fail("unknown instrument " + instrument);
                     clipInstrument = instruments.at(instrument);
                 }
-                clips[clipName].line = r.line;
+                clips[clipName] = Clip{};
                 block = CLIP;
             } else if (key == "pattern") {
                 words >> pattern;

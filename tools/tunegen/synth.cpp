@@ -425,6 +425,7 @@ bool parseInstrumentSpecs(const std::string& text, std::vector<InstrumentSpec>* 
 }
 
 bool synthesizeInstrument(const InstrumentSpec& spec, XmInstrument* instrument, std::string* error) {
+    const std::string where = "[" + spec.name + "] at line " + std::to_string(spec.line) + ": ";
     Params p{spec, {}};
     Random rnd(hashName(spec.name) ^ uint32_t(p.num("seed", 1)));
     std::string kind = p.text("kind", "");
@@ -441,11 +442,11 @@ bool synthesizeInstrument(const InstrumentSpec& spec, XmInstrument* instrument, 
     else if (kind == "tone")
         ok = synthTone(p, rnd, &wave, &rate, &loopStart, &loopLength, error);
     else {
-        *error = spec.name + ": unknown kind '" + kind + "'";
+        *error = where + "unknown kind '" + kind + "'";
         return false;
     }
     if (!ok) {
-        *error = spec.name + ": " + *error;
+        *error = where + *error;
         return false;
     }
     XmSample s;
@@ -465,7 +466,7 @@ bool synthesizeInstrument(const InstrumentSpec& spec, XmInstrument* instrument, 
     ins.name = spec.name;
     if (p.has("envelope")) {
         if (!parseEnvelope(p.text("envelope", ""), &ins.volumeEnvelope, error)) {
-            *error = spec.name + ": " + *error;
+            *error = where + *error;
             return false;
         }
         ins.volumeEnvelope.type = 1;
@@ -476,7 +477,7 @@ bool synthesizeInstrument(const InstrumentSpec& spec, XmInstrument* instrument, 
     }
     ins.fadeout = uint16_t(std::clamp(p.num("fadeout", 0), 0.0, 4095.0));
     if (!p.error.empty()) {
-        *error = spec.name + ": " + p.error;
+        *error = where + p.error;
         return false;
     }
     ins.samples.push_back(std::move(s));
