@@ -75,9 +75,10 @@ void resetChannels(const Song* song) {
 }
 
 // The log is read by the main thread while the mixing thread writes other entries of it.
-// Every byte goes through a relaxed atomic access, so the packed 6-byte layout stays while a
-// racing read is still well defined; readEntry below rejects an entry that was rewritten
-// under it.
+// Every byte goes through an atomic access (free on the processors we run on), so the packed
+// 6-byte layout stays while a racing read is still well defined. The stores release and the
+// loads acquire: a reader that sees a byte of a rewritten entry also sees heardBlock already
+// moved past it, and readHeardEntry then takes the newer entry instead.
 void storeLogEntry(int32_t block, uint8_t order, uint8_t row, int32_t timeMs) {
     uint8_t bytes[sizeof(PositionLogEntry)];
     bytes[0] = order;
@@ -85,7 +86,7 @@ void storeLogEntry(int32_t block, uint8_t order, uint8_t row, int32_t timeMs) {
     std::memcpy(bytes + 2, &timeMs, sizeof timeMs);
     auto* entry = reinterpret_cast<uint8_t*>(&output.positionLog[block]);
     for (size_t i = 0; i < sizeof bytes; ++i)
-        std::atomic_ref<uint8_t>(entry[i]).store(bytes[i], std::memory_order_relaxed);
+        std::atomic_ref<uint8_t>(entry[i]).store(bytes[i], std::memory_order_release);
 }
 
 // The entry of the block being heard. heardBlock moves on before the entry behind it is
@@ -97,8 +98,7 @@ bool readHeardEntry(PositionLogEntry* result) {
         uint8_t bytes[sizeof(PositionLogEntry)];
         auto* entry = reinterpret_cast<uint8_t*>(&output.positionLog[block]);
         for (size_t i = 0; i < sizeof bytes; ++i)
-            bytes[i] = std::atomic_ref<uint8_t>(entry[i]).load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+            bytes[i] = std::atomic_ref<uint8_t>(entry[i]).load(std::memory_order_acquire);
         if (output.heardBlock.load(std::memory_order_relaxed) != block) continue;
         std::memcpy(static_cast<void*>(result), bytes, sizeof bytes);
         return true;

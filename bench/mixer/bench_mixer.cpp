@@ -61,12 +61,16 @@ void mixLooped(benchmark::State& state, uint8_t loopType) {
         benchmark::DoNotOptimize(span);
     }
     state.SetItemsProcessed(state.iterations() * frames * count);  // voice-frames
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(frames) / mixRate, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(frames) / mixRate,
+                                                      benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_MixForwardLoop(benchmark::State& state) { mixLooped(state, LOOP_FORWARD); }
-void BM_MixPingPongLoop(benchmark::State& state) { mixLooped(state, LOOP_PINGPONG); }
+void BM_MixForwardLoop(benchmark::State& state) {
+    mixLooped(state, LOOP_FORWARD);
+}
+void BM_MixPingPongLoop(benchmark::State& state) {
+    mixLooped(state, LOOP_PINGPONG);
+}
 BENCHMARK(BM_MixForwardLoop)->Arg(1)->Arg(8)->Arg(32)->Arg(64);
 BENCHMARK(BM_MixPingPongLoop)->Arg(8)->Arg(64);
 

@@ -1,5 +1,6 @@
 #include "fake_device.h"
 
+#include <chrono>
 #include <new>
 
 #include "player/player.h"
@@ -25,10 +26,15 @@ bool fakeStartLoop(PlatformWaveOut*, const void* ring, uint32_t bytes) {
     d.playing = true;
     d.position = 0;
     d.blocksFilledAtStart = output.blocksFilled.load();
+    d.startedAt = std::chrono::steady_clock::now().time_since_epoch().count();
     return true;
 }
 uint32_t fakePosition(PlatformWaveOut*) {
-    return current->position.load();
+    FakeDevice& d = *current;
+    if (d.clockSpeed <= 0) return d.position.load();
+    auto elapsed = std::chrono::steady_clock::now().time_since_epoch().count() - d.startedAt.load();
+    double seconds = static_cast<double>(elapsed) * 1e-9;
+    return static_cast<uint32_t>(static_cast<uint64_t>(seconds * d.clockSpeed * mixRate) * 4);
 }
 void fakeReset(PlatformWaveOut*) {
     current->resets++;

@@ -12,6 +12,10 @@ struct FakeDevice {
     std::atomic<int32_t> closes{0};
     std::atomic<int32_t> resets{0};
     bool refuseOpen = false;
+    // Above 0 the position runs by itself from the start of the loop, this many times faster
+    // than a real device would play; 0 leaves it to the test.
+    double clockSpeed = 0;
+    std::atomic<int64_t> startedAt{0};  // steady-clock nanoseconds
     const void* ring = nullptr;
     uint32_t ringBytes = 0;
     bool playing = false;
