@@ -260,6 +260,10 @@ bool synthTone(Params& p, Random& rnd, std::vector<double>* out, double* rate, s
     const double curve = p.num("attack_curve", 4.0);  // how fast the attack settles
     const double maxHarmonic = p.num("harmonics", 1e9);
     const double randomPhase = p.num("random_phase", 1);
+    // Vibrato as phase modulation whose cycles fit the loop too: `vibrato` cents of depth,
+    // `vibrato_cycles` swings per loop, growing in over the attack segment.
+    const double vibratoCents = p.num("vibrato", 0);
+    const double vibratoCycles = std::round(p.num("vibrato_cycles", 1));
     std::vector<double> formants = p.list("formants", {});
     std::vector<double> widths = p.list("formant_widths", std::vector<double>(formants.size(), 120.0));
     std::vector<double> gains = p.list("formant_gains", std::vector<double>(formants.size(), 1.0));
@@ -341,10 +345,22 @@ bool synthTone(Params& p, Random& rnd, std::vector<double>* out, double* rate, s
         }
         double v = 0;
         long t = long(i) - long(attack);  // the loop's own phase: the attack runs into it
-        for (size_t k = 0; k < partials.size(); ++k) {
-            long idx = (partials[k].cycles * t + partials[k].offset) % loop;
-            if (idx < 0) idx += loop;
-            v += levels[k] * table[size_t(idx)];
+        if (vibratoCents > 0) {
+            double depth = i < attack ? std::pow(double(i) / double(attack), 2.0) : 1.0;
+            double swing = depth * (std::pow(2.0, vibratoCents / 1200.0) - 1.0) / vibratoCycles *
+                           std::sin(2 * kPi * vibratoCycles * double(t) / double(loop));
+            for (size_t k = 0; k < partials.size(); ++k) {
+                double c = double(partials[k].cycles);
+                double phase =
+                    (c * double(t) + double(partials[k].offset)) / double(loop) + c * swing / (2 * kPi);
+                v += levels[k] * std::sin(2 * kPi * phase);
+            }
+        } else {
+            for (size_t k = 0; k < partials.size(); ++k) {
+                long idx = (partials[k].cycles * t + partials[k].offset) % loop;
+                if (idx < 0) idx += loop;
+                v += levels[k] * table[size_t(idx)];
+            }
         }
         (*out)[i] = v;
     }
