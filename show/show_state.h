@@ -2,36 +2,38 @@
 // display and the layers share (window size, scale unit, clocks, music position, current
 // page, flash and bounce, clear colour, layer switches, frame-rate statistics).
 //
-// Units: timer values in seconds (float), the show clock in radians (100 degrees of phase per
-// timer second), song time in milliseconds. Main thread only.
+// The frame driver writes most fields; the display writes the window size and resets the
+// rate extremes, the hot keys flip the switches they own, the screen layout sets scaleUnit;
+// the layers only read. Units: timer values in seconds (float), the show clock in radians
+// (100 degrees of phase per timer second), song time in milliseconds. Main thread only.
 #pragma once
 #include <cstdint>
 
 struct ShowState {
     int32_t windowWidth;
     int32_t windowHeight;
-    int32_t scaleUnit;            // u = max(2, width / 400), from the screen layout
+    int32_t scaleUnit;  // u = max(2, width / 400), from the screen layout
     float timerSeconds;
     float previousSeconds;
-    float showClock;              // radians
-    float tunnelStartClock;       // show clock at the first order-0 cue
+    float showClock;         // radians
+    float tunnelStartClock;  // show clock at the first order-0 cue
     uint8_t musicStarted;
-    int32_t songOrder;            // order taken at the last accepted row 0; -1 before
-    int32_t songRow;              // last accepted row; -1 before
-    int32_t loopCount;            // times order 0 row 0 was reached, less one
+    int32_t songOrder;  // order taken at the last accepted row 0; -1 before
+    int32_t songRow;    // last accepted row; -1 before
+    int32_t loopCount;  // times order 0 row 0 was reached, less one
     int32_t songTimeMs;
     float patternStartSeconds;
     float lastPatternMs;
-    int32_t pageIndex;            // index into pageTable
-    const char* pageText;         // text laid out by the text layout; the boot text at start
+    int32_t pageIndex;     // index into pageTable
+    const char* pageText;  // text laid out by the text layout; the boot text at start
     uint8_t typingIn;
     float flashStartClock;
     uint8_t bounceActive;
     float bounceStartClock;
     float bounceLevel;
     float clearColour[3];
-    float fieldOfView;            // degrees
-    uint8_t textured;             // 1 filled and textured, 0 wireframe (F2)
+    float fieldOfView;  // degrees
+    uint8_t textured;   // 1 filled and textured, 0 wireframe (F2)
     int32_t frameCount;
     float fps;
     float fpsSum;

@@ -131,6 +131,13 @@ TEST(LayoutPage, LongTextFillsOnlyTheRecordCapacity) {
     EXPECT_FLOAT_EQ(text.glyphRecords[99].y, 182.0f + 3 * 48.0f);
     // Before the song's first order every position counts as typed.
     EXPECT_EQ(currentTypedCount(), 367);
+
+    // Drawn without a context the GL calls do nothing, but every step still runs: positions
+    // past the records must be skipped, not read (the sanitizer build watches the bounds).
+    show.showClock = 3.0f;
+    drawTextLayer();
+    EXPECT_EQ(text.typedCount, 367);
+    EXPECT_FLOAT_EQ(text.glyphRecords[99].startClock, 3.0f);
 }
 
 struct RevealCase {
