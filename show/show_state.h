@@ -4,8 +4,9 @@
 //
 // The frame driver writes most fields; the display writes the window size and resets the
 // rate extremes, the hot keys flip the switches they own, the screen layout sets scaleUnit;
-// the layers read (only the flash layer clears flashOn itself). Units: timer values in seconds (float), the
-// show clock in radians (100 degrees of phase per timer second), song time in milliseconds. Main thread only.
+// the layers read (only the flash layer clears flashOn itself). Units: timer values in
+// seconds (float), the show clock in radians (100 degrees of phase per timer second), song
+// time in milliseconds. Main thread only.
 #pragma once
 #include <cstdint>
 
