@@ -7,6 +7,9 @@
 #include "audio/mixer.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "audio/output.h"
 #include "audio/voice.h"
@@ -14,7 +17,7 @@
 
 namespace {
 
-constexpr float fractionScale = 1.0f / 4294967296.0f;
+constexpr float fractionScale = 1.0f / 2147483648.0f;
 
 // Positions and steps as one signed 64-bit number in units of 2^-32 sample.
 int64_t joinPosition(int32_t whole, uint32_t fraction) {
@@ -23,7 +26,9 @@ int64_t joinPosition(int32_t whole, uint32_t fraction) {
 
 inline float interpolate(const int16_t* data, int64_t position) {
     int64_t i = position >> 32;
-    float f = static_cast<float>(static_cast<uint32_t>(position)) * fractionScale;
+    // The fraction's top 31 bits as a signed value: a float keeps 24 of them either way, and
+    // the signed conversion is one instruction where the unsigned one takes several.
+    float f = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(position) >> 1)) * fractionScale;
     float a = static_cast<float>(data[i]);
     return a + f * static_cast<float>(data[i + 1] - data[i]);
 }
@@ -185,6 +190,10 @@ void mixVoice(Voice* v, float* out, int32_t frames) {
                 v->leftGain = static_cast<uint32_t>(v->leftTarget) << 8;
                 v->rightGain = static_cast<uint32_t>(v->rightTarget) << 8;
             }
+        } else if (v->leftTarget == 0 && v->rightTarget == 0) {
+            // Silent (most often a note that a trigger replaced, running on until its sample
+            // ends): it adds nothing, so move it as the frames would, in one step.
+            position += delta * n;
         } else {
             float left = static_cast<float>(v->leftTarget) / 255.0f;
             float right = static_cast<float>(v->rightTarget) / 255.0f;
@@ -211,6 +220,17 @@ void mixVoice(Voice* v, float* out, int32_t frames) {
     v->positionFrac = static_cast<uint32_t>(position);
 }
 
+// Clipped to 16 bits and rounded to the nearest integer, ties to even. Adding 1.5 x 2^23
+// leaves no bits below the units in a float, so the addition itself rounds (in the default
+// rounding mode, to nearest even) and subtracting it again is exact: much cheaper than a
+// call to the library's rounding for every sample.
+inline int16_t toPcm(float x) {
+    constexpr float roundingBias = 12582912.0f;
+    x = x > 32767.0f ? 32767.0f : x;
+    x = x < -32768.0f ? -32768.0f : x;
+    return static_cast<int16_t>(static_cast<int32_t>((x + roundingBias) - roundingBias));
+}
+
 }  // namespace
 
 void mixVoices(float* span, int32_t frames) {
@@ -221,11 +241,20 @@ void mixVoices(float* span, int32_t frames) {
 
 void convertBlock(int16_t* pcm, const float* span, int32_t frames) {
     if (!pcm || !span || frames <= 0) return;
-    for (int32_t i = 0; i < 2 * frames; ++i) {
-        float x = span[i];
-        if (x > 32767.0f) x = 32767.0f;
-        if (x < -32768.0f) x = -32768.0f;
-        // nearbyint rounds in the default mode, to nearest with ties to even.
-        pcm[i] = static_cast<int16_t>(std::nearbyint(x));
+    const int32_t samples = 2 * frames;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Eight at a time: the vector conversion rounds in the default mode (to nearest, ties to
+    // even) and the pack saturates to 16 bits; clamping first keeps values beyond 32 bits
+    // from turning into the most negative integer.
+    const __m128 low = _mm_set1_ps(-32768.0f);
+    const __m128 high = _mm_set1_ps(32767.0f);
+    for (; i + 8 <= samples; i += 8) {
+        __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(span + i), low), high);
+        __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(span + i + 4), low), high);
+        __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pcm + i), packed);
     }
+#endif
+    for (; i < samples; ++i) pcm[i] = toPcm(span[i]);
 }

@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
         songFree(song);
         return 1;
     }
+    static char buffer[1 << 20];  // fewer, larger writes
+    std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
     uint8_t header[44];
     wavHeader(header, 0);
     std::fwrite(header, 1, sizeof header, out);
