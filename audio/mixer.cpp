@@ -24,29 +24,51 @@ int64_t joinPosition(int32_t whole, uint32_t fraction) {
     return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(whole)) << 32) | fraction);
 }
 
+// The fraction's top 31 bits as a signed value (times fractionScale it is the fraction): a
+// float keeps 24 of them either way, and the signed conversion is one instruction where the
+// unsigned one takes several.
+inline int32_t fractionBits(int64_t position) {
+    return static_cast<int32_t>(static_cast<uint32_t>(position) >> 1);
+}
+
 inline float interpolate(const int16_t* data, int64_t position) {
     int64_t i = position >> 32;
-    // The fraction's top 31 bits as a signed value: a float keeps 24 of them either way, and
-    // the signed conversion is one instruction where the unsigned one takes several.
-    float f = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(position) >> 1)) * fractionScale;
+    float f = static_cast<float>(fractionBits(position)) * fractionScale;
     float a = static_cast<float>(data[i]);
     return a + f * static_cast<float>(data[i + 1] - data[i]);
 }
 
-// Constant gains, two frames a pass; `delta` is the step, negative going backward.
+// Constant gains; `delta` is the step, negative going backward.
 void mixConstant(const int16_t* data, int64_t* position, int64_t delta, float* out, int32_t n, float left,
                  float right) {
     int64_t p = *position;
-    for (; n >= 2; n -= 2, out += 4) {
-        float s0 = interpolate(data, p);
-        float s1 = interpolate(data, p + delta);
-        p += 2 * delta;
-        out[0] += s0 * left;
-        out[1] += s0 * right;
-        out[2] += s1 * left;
-        out[3] += s1 * right;
+#if defined(__SSE2__)
+    // Four frames a pass: the positions and the reads are scalar, the conversions, the
+    // interpolation and the gains work on four values at once. Every operation is the same
+    // single-precision one as in the scalar loop below, so the sums are the same to the bit.
+    const __m128 scale = _mm_set1_ps(fractionScale);
+    const __m128 gains = _mm_setr_ps(left, right, left, right);
+    for (; n >= 4; n -= 4, out += 8) {
+        const int64_t p0 = p, p1 = p + delta, p2 = p + 2 * delta, p3 = p + 3 * delta;
+        p += 4 * delta;
+        const int16_t* d0 = data + (p0 >> 32);
+        const int16_t* d1 = data + (p1 >> 32);
+        const int16_t* d2 = data + (p2 >> 32);
+        const int16_t* d3 = data + (p3 >> 32);
+        __m128 a = _mm_cvtepi32_ps(_mm_setr_epi32(d0[0], d1[0], d2[0], d3[0]));
+        __m128 diff =
+            _mm_cvtepi32_ps(_mm_setr_epi32(d0[1] - d0[0], d1[1] - d1[0], d2[1] - d2[0], d3[1] - d3[0]));
+        __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(fractionBits(p0), fractionBits(p1),
+                                                             fractionBits(p2), fractionBits(p3))),
+                              scale);
+        __m128 s = _mm_add_ps(a, _mm_mul_ps(f, diff));
+        __m128 first = _mm_mul_ps(_mm_unpacklo_ps(s, s), gains);   // frames 0 and 1, left and right
+        __m128 second = _mm_mul_ps(_mm_unpackhi_ps(s, s), gains);  // frames 2 and 3
+        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), first));
+        _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), second));
     }
-    if (n) {
+#endif
+    for (; n > 0; --n, out += 2) {
         float s = interpolate(data, p);
         p += delta;
         out[0] += s * left;

@@ -172,6 +172,7 @@ void fillBlock() {
 }
 
 uint32_t mixingThread(void*) {
+    platformThreadSetName("qv-mixing");  // so that its share of the processor can be found
     output.threadDone.store(0);
     while (!output.stopRequested.load()) {
         int32_t playing = playingBlock();

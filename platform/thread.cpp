@@ -3,10 +3,12 @@
 // system this program first ran on); a real-time class is not asked for.
 #include "platform/thread.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <thread>
 
 struct PlatformThread {
@@ -43,4 +45,10 @@ void platformThreadJoin(PlatformThread* thread) {
     if (!thread) return;
     if (thread->thread.joinable()) thread->thread.join();
     delete thread;
+}
+
+void platformThreadSetName(const char* name) {
+    char shortName[16];
+    std::snprintf(shortName, sizeof shortName, "%s", name);
+    pthread_setname_np(pthread_self(), shortName);
 }

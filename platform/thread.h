@@ -13,3 +13,5 @@ typedef uint32_t (*PlatformThreadProc)(void* argument);
 PlatformThread* platformThreadStart(PlatformThreadProc proc, void* argument, bool timeCritical);
 // Waits until the thread has returned, then releases the handle. Null does nothing.
 void platformThreadJoin(PlatformThread* thread);
+// Names the calling thread for tools that list threads (at most 15 characters are kept).
+void platformThreadSetName(const char* name);
