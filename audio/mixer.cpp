@@ -7,6 +7,7 @@
 #include "audio/mixer.h"
 
 #include <cmath>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -31,6 +32,14 @@ inline int32_t fractionBits(int64_t position) {
     return static_cast<int32_t>(static_cast<uint32_t>(position) >> 1);
 }
 
+// data[i] and data[i + 1] at a position as one 32-bit value, data[i] in the low half (the
+// samples are little-endian 16-bit values one after the other).
+inline int32_t valuePair(const int16_t* data, int64_t position) {
+    int32_t pair;
+    std::memcpy(&pair, data + (position >> 32), sizeof pair);
+    return pair;
+}
+
 inline float interpolate(const int16_t* data, int64_t position) {
     int64_t i = position >> 32;
     float f = static_cast<float>(fractionBits(position)) * fractionScale;
@@ -43,29 +52,33 @@ void mixConstant(const int16_t* data, int64_t* position, int64_t delta, float* o
                  float right) {
     int64_t p = *position;
 #if defined(__SSE2__)
-    // Four frames a pass: the positions and the reads are scalar, the conversions, the
-    // interpolation and the gains work on four values at once. Every operation is the same
-    // single-precision one as in the scalar loop below, so the sums are the same to the bit.
+    // Four frames a pass: the positions are scalar, the reads take each pair of neighbouring
+    // values in one load, and the conversions, the interpolation and the gains work on four
+    // values at once. The fractions (the low 32 bits of the positions) move on in a vector
+    // of their own, wrapping as the low halves of the 64-bit sums do. Every operation is the
+    // same single-precision one as in the scalar loop below, so the sums are the same to the
+    // bit.
     const __m128 scale = _mm_set1_ps(fractionScale);
     const __m128 gains = _mm_setr_ps(left, right, left, right);
+    __m128i fractions =
+        _mm_setr_epi32(static_cast<int32_t>(p), static_cast<int32_t>(p + delta),
+                       static_cast<int32_t>(p + 2 * delta), static_cast<int32_t>(p + 3 * delta));
+    const __m128i fractionStep = _mm_set1_epi32(static_cast<int32_t>(4 * delta));
     for (; n >= 4; n -= 4, out += 8) {
-        const int64_t p0 = p, p1 = p + delta, p2 = p + 2 * delta, p3 = p + 3 * delta;
+        __m128i pairs = _mm_setr_epi32(valuePair(data, p), valuePair(data, p + delta),
+                                       valuePair(data, p + 2 * delta), valuePair(data, p + 3 * delta));
         p += 4 * delta;
-        const int16_t* d0 = data + (p0 >> 32);
-        const int16_t* d1 = data + (p1 >> 32);
-        const int16_t* d2 = data + (p2 >> 32);
-        const int16_t* d3 = data + (p3 >> 32);
-        __m128 a = _mm_cvtepi32_ps(_mm_setr_epi32(d0[0], d1[0], d2[0], d3[0]));
-        __m128 diff =
-            _mm_cvtepi32_ps(_mm_setr_epi32(d0[1] - d0[0], d1[1] - d1[0], d2[1] - d2[0], d3[1] - d3[0]));
-        __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(fractionBits(p0), fractionBits(p1),
-                                                             fractionBits(p2), fractionBits(p3))),
-                              scale);
+        __m128i first = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);  // data[i], sign-extended
+        __m128i next = _mm_srai_epi32(pairs, 16);                       // data[i + 1]
+        __m128 a = _mm_cvtepi32_ps(first);
+        __m128 diff = _mm_cvtepi32_ps(_mm_sub_epi32(next, first));
+        __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 1)), scale);
+        fractions = _mm_add_epi32(fractions, fractionStep);
         __m128 s = _mm_add_ps(a, _mm_mul_ps(f, diff));
-        __m128 first = _mm_mul_ps(_mm_unpacklo_ps(s, s), gains);   // frames 0 and 1, left and right
-        __m128 second = _mm_mul_ps(_mm_unpackhi_ps(s, s), gains);  // frames 2 and 3
-        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), first));
-        _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), second));
+        __m128 frames01 = _mm_mul_ps(_mm_unpacklo_ps(s, s), gains);  // left and right of frames 0, 1
+        __m128 frames23 = _mm_mul_ps(_mm_unpackhi_ps(s, s), gains);
+        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), frames01));
+        _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), frames23));
     }
 #endif
     for (; n > 0; --n, out += 2) {
