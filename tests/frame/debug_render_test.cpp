@@ -6,6 +6,7 @@
 #include "shell/gl_state.h"
 #include "shell/timer.h"
 #include "tests/frame/fake_sources.h"
+#include "tests/gl/bmp_file.h"
 #include "tests/support/gl_window.h"
 
 namespace {
@@ -53,6 +54,55 @@ TEST(DebugRender, ReadOutStandsInTheTopRightCorner) {
     EXPECT_TRUE(lit(window.pixel(500 + 6 * 8 + 4, lineOne), background));
     if (HasFailure()) window.savePpm("debug_render_failure.ppm");
 
+    destroyTimer(displayTimer);
+    displayTimer = nullptr;
+}
+
+// Textured at u = 4, each read-out glyph shows its small-font cell upright: every texel of the
+// 8 x 8 cell becomes a u x u block, lit where the cell is white.
+TEST(DebugRender, GlyphsShowTheirSmallFontCellsAtUnitFour) {
+    const BmpPicture atlas = readBmp(QV_SOURCE_DIR "/resources/atlas_a.bmp");
+    ASSERT_TRUE(atlas.ok());
+    GlWindow window(1920, 1080);
+    ASSERT_TRUE(window.ok());
+    resetShow();
+    show.windowWidth = 1920;
+    show.windowHeight = 1080;
+    computeScreenLayout(1920, 1080);
+    ASSERT_TRUE(initGl());
+    frameSources = fakeSources();
+    show.bootOn = 0;
+    show.screenFilterOn = 0;
+    show.debugOn = 1;
+    fakeWorld.seconds = 0.5f;
+    drawFrame();
+
+    const GlRgb background = window.pixel(960, 900);
+    const int u = 4;
+    // Line 1 is five frame glyphs, " DEBUG ", five frame glyphs: D, E and B in columns 7 to 9;
+    // line 2 begins with the frame glyph, a space and "w".
+    const struct {
+        char code;
+        int column, line;
+    } glyphs[] = {{'D', 7, 0}, {'E', 8, 0}, {'B', 9, 0}, {'\x7f', 1, 0}, {'w', 3, 1}};
+    for (const auto& glyph : glyphs) {
+        const int code = static_cast<unsigned char>(glyph.code);
+        const int centreX = layout.debugOriginX + glyph.column * 4 * u;
+        const int centreY = layout.debugOriginY + glyph.line * 8 * u;
+        for (int ty = 0; ty < 8; ++ty)
+            for (int tx = 0; tx < 8; ++tx) {
+                const uint8_t* texel = atlas.at(8 * (code % 16) + tx, 128 + 8 * (code / 16) + ty);
+                const GlRgb seen =
+                    window.pixel(centreX - 2 * u + tx * u / 2 + u / 4, centreY - 4 * u + ty * u + u / 2);
+                const bool lit = seen.r > background.r + 32;
+                if (texel[0] > 200) {
+                    EXPECT_TRUE(lit) << glyph.code << " texel " << tx << ", " << ty;
+                } else if (texel[0] < 30) {
+                    EXPECT_FALSE(lit) << glyph.code << " texel " << tx << ", " << ty;
+                }
+            }
+    }
+    if (HasFailure()) window.savePpm("debug_render_font.ppm");
     destroyTimer(displayTimer);
     displayTimer = nullptr;
 }
