@@ -20,13 +20,11 @@ bool platformFindResource(int32_t id, int32_t kind, const uint8_t** data, uint32
     return false;
 }
 
-// Decodes an embedded BMP of either bitmap kind into a 24-bit surface whose rows run top-down,
-// or null. The caller frees the surface.
-SDL_Surface* platformDecodeBmpResource(int32_t id, int32_t kind) {
-    const uint8_t* data;
-    uint32_t size;
-    if (!platformFindResource(id, kind, &data, &size) || size > INT32_MAX) return nullptr;
-    SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
+namespace {
+
+SDL_Surface* decodeBmp(const uint8_t* bytes, uint32_t size) {
+    if (!bytes || size == 0 || size > INT32_MAX) return nullptr;
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes, static_cast<int>(size));
     if (!stream) return nullptr;
     SDL_Surface* decoded = SDL_LoadBMP_RW(stream, 1);
     if (!decoded) return nullptr;
@@ -35,9 +33,28 @@ SDL_Surface* platformDecodeBmpResource(int32_t id, int32_t kind) {
     return converted;
 }
 
+}  // namespace
+
+SDL_Surface* platformDecodeBmpResource(int32_t id, int32_t kind) {
+    const uint8_t* data;
+    uint32_t size;
+    if (!platformFindResource(id, kind, &data, &size)) return nullptr;
+    return decodeBmp(data, size);
+}
+
 bool platformLoadBitmap(int32_t id, PlatformBitmap* bitmap) {
+    const uint8_t* data;
+    uint32_t size;
+    if (!platformFindResource(id, RESOURCE_BITMAP, &data, &size)) {
+        *bitmap = {};
+        return false;
+    }
+    return platformDecodeBitmap(data, size, bitmap);
+}
+
+bool platformDecodeBitmap(const uint8_t* bytes, uint32_t size, PlatformBitmap* bitmap) {
     *bitmap = {};
-    SDL_Surface* surface = platformDecodeBmpResource(id, RESOURCE_BITMAP);
+    SDL_Surface* surface = decodeBmp(bytes, size);
     if (!surface) return false;
     const int32_t width = surface->w;
     const int32_t height = surface->h;

@@ -34,6 +34,9 @@ struct PlatformBitmap {
     uint8_t* pixels;  // owned by the bitmap; release with platformFreeBitmap
 };
 
-// Decodes the bitmap resource `id`; false when it is missing or not a readable BMP.
+// Decodes the bitmap resource `id` of kind RESOURCE_BITMAP; false when it is missing or not
+// a readable BMP. Any BMP that SDL reads is converted: palette, 16-, 24- and 32-bit files.
 bool platformLoadBitmap(int32_t id, PlatformBitmap* bitmap);
+// Decodes the BMP file in `bytes`; false (and an empty bitmap) when it is not a readable BMP.
+bool platformDecodeBitmap(const uint8_t* bytes, uint32_t size, PlatformBitmap* bitmap);
 void platformFreeBitmap(PlatformBitmap* bitmap);

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Yes at the start question (under a window manager): the window covers the whole screen and
+# the cursor is hidden. Space twice goes to a window of 640 x 480 with the cursor shown, and
+# back to full screen; Escape then ends with 27.
+source "$(dirname "$0")/lib.sh"
+quorvex=$1
+xprobe=$2
+qv_display wm
+
+qv_start "$quorvex"
+qv_answer "$QV_CAPTION" Return
+win=$(qv_window) || exit 1
+qv_wait_geometry "$win" "0 0 1920 1080"
+[ "$("$xprobe" cursor)" = 0 ] || fail "the cursor is visible in full screen"
+
+qv_press space
+win=$(qv_window "$win") || exit 1
+qv_wait_geometry "$win" "* * 640 480"
+xdotool mousemove 960 540
+sleep 0.5
+[ "$("$xprobe" cursor)" != 0 ] || fail "the cursor is still hidden in the window"
+
+qv_press space
+win=$(qv_window "$win") || exit 1
+qv_wait_geometry "$win" "0 0 1920 1080"
+[ "$("$xprobe" cursor)" = 0 ] || fail "the cursor is visible in full screen again"
+
+qv_press space
+win=$(qv_window "$win") || exit 1
+qv_wait_geometry "$win" "* * 640 480"
+qv_press Escape
+qv_wait_exit
+[ "$QV_CODE" = 27 ] || fail "Escape ended with $QV_CODE, expected 27"
+echo "fullscreen: ok"

@@ -1,0 +1,155 @@
+# Shared steps of the end-to-end scripts: a private virtual display (so that the scripts do
+# not see each other's windows), waiting for the start question and the window, pressing keys
+# as a person does (down, a moment, up), and reading window geometry.
+# Every wait is bounded; a stuck intro is killed.
+set -u
+
+QV_CAPTION="Kovax 4127 - The quorvex intro"
+QV_PIDS=()
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+qv_cleanup() {
+    local pid
+    # Xvfb is asked to end, so that it removes its socket and lock; the rest is killed.
+    for pid in "${QV_PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+    sleep 0.2
+    for pid in "${QV_PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+    return 0
+}
+trap qv_cleanup EXIT
+
+# qv_display [wm]: starts Xvfb on a free display number (and evilwm when asked) and exports it.
+qv_display() {
+    local n
+    for n in $(seq 150 250); do
+        # A lock whose server is gone is stale and does not keep the number taken.
+        if [ -e /tmp/.X$n-lock ]; then
+            kill -0 "$(tr -dc 0-9 </tmp/.X$n-lock)" 2>/dev/null && continue
+            rm -f /tmp/.X$n-lock /tmp/.X11-unix/X$n
+        fi
+        [ -e /tmp/.X11-unix/X$n ] && continue
+        Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+        local xvfb=$!
+        for _ in $(seq 1 100); do
+            [ -e /tmp/.X11-unix/X$n ] && break
+            sleep 0.1
+        done
+        if kill -0 $xvfb 2>/dev/null && [ -e /tmp/.X11-unix/X$n ]; then
+            QV_PIDS+=("$xvfb")
+            export DISPLAY=:$n
+            if [ "${1:-}" = wm ]; then
+                evilwm -fn fixed >/dev/null 2>&1 &
+                QV_PIDS+=("$!")
+                sleep 1
+            fi
+            return 0
+        fi
+        kill -KILL $xvfb 2>/dev/null
+    done
+    fail "no free display for Xvfb"
+}
+
+# qv_start PROGRAM [env...]: starts the intro in the background; its pid in QV_PID, its
+# standard error in $QV_WORK/stderr.
+qv_start() {
+    local program=$1
+    shift
+    QV_WORK=$(mktemp -d)
+    env SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$@" timeout -s KILL 120 "$program" 2>"$QV_WORK/stderr" &
+    QV_PID=$!
+    QV_PIDS+=("$QV_PID")
+}
+
+# qv_box CAPTION: waits until a message box with that title is on screen; prints its id.
+qv_box() {
+    local id
+    for _ in $(seq 1 300); do
+        id=$(xwininfo -name "$1" 2>/dev/null | awk '/Window id/{print $4}')
+        if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
+            sleep 0.3
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    fail "no box titled '$1' appeared"
+}
+
+# qv_no_box CAPTION SECONDS: fails when a box with that title shows up within the time.
+qv_no_box() {
+    local end=$((SECONDS + $2))
+    while [ $SECONDS -lt $end ]; do
+        xwininfo -name "$1" >/dev/null 2>&1 && fail "unexpected box '$1'"
+        sleep 0.2
+    done
+}
+
+# qv_answer CAPTION KEY: answers the box with the keyboard (Return is Yes, Escape is No).
+qv_answer() {
+    local id
+    id=$(qv_box "$1") || exit 1
+    xdotool key --window "$id" "$2"
+}
+
+# qv_window [OLD]: waits for the intro's window (one other than OLD, after a switch) and
+# prints its id.
+qv_window() {
+    local id
+    for _ in $(seq 1 300); do
+        id=$(xdotool search --name "^$QV_CAPTION\$" 2>/dev/null | grep -vx "${1:-none}" | tail -1)
+        if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    fail "the intro's window did not appear"
+}
+
+# qv_press KEY...: holds each key for a moment, as a person does, on the intro's window
+# (given the focus first, as a person clicking it would).
+qv_press() {
+    local key win
+    win=$(xdotool search --name "^$QV_CAPTION\$" 2>/dev/null | tail -1)
+    [ -n "$win" ] && xdotool windowfocus --sync "$win" 2>/dev/null
+    for key in "$@"; do
+        xdotool keydown "$key"
+        sleep 0.3
+        xdotool keyup "$key"
+        sleep 0.3
+    done
+}
+
+# qv_geometry WINDOW: prints "x y width height" of the window's client area on the screen.
+qv_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+        /^  Width/{w=$NF} /^  Height/{h=$NF} END{print x, y, w, h}'
+}
+
+# qv_wait_geometry WINDOW "x y w h"|"* * w h": waits up to 20 s for the geometry.
+qv_wait_geometry() {
+    local now
+    for _ in $(seq 1 100); do
+        now=$(qv_geometry "$1" 2>/dev/null)
+        # shellcheck disable=SC2254
+        case "$now" in $2) return 0 ;; esac
+        sleep 0.2
+    done
+    fail "window geometry is '$now', expected '$2'"
+}
+
+# qv_wait_exit: waits (bounded by the timeout the intro runs under) for it to end; its exit
+# code in QV_CODE. Called directly, not in $(...): only this shell can wait for its child.
+qv_wait_exit() {
+    wait "$QV_PID"
+    QV_CODE=$?
+}
+
+# qv_pixel FILE X Y: the colour of a screenshot's pixel as "r,g,b".
+qv_pixel() {
+    /usr/bin/convert "$1" -format '%[fx:int(255*p{'"$2"','"$3"'}.r)],%[fx:int(255*p{'"$2"','"$3"'}.g)],%[fx:int(255*p{'"$2"','"$3"'}.b)]' info:
+}
