@@ -19,6 +19,14 @@ namespace {
 
 constexpr uint32_t blockBytes = 884 * 4;
 
+// Log fields by value: the entries are packed, and a reference to their time is misaligned.
+int32_t loggedTime(int32_t block) {
+    return output.positionLog[block].timeMs;
+}
+int32_t loggedRow(int32_t block) {
+    return output.positionLog[block].row;
+}
+
 // Waits (generously: this checks progress, not speed) until `done` holds.
 template <typename F>
 bool waitFor(F done) {
@@ -56,15 +64,15 @@ TEST_F(OutputTest, SongTimeAddsPerPieceAndRunsSlow) {
     ASSERT_TRUE(outputReset(song));
     ASSERT_TRUE(outputAllocateRings());
     for (int32_t i = 0; i < 3; ++i) fillBlock();
-    EXPECT_EQ(output.positionLog[0].timeMs, 19);
-    EXPECT_EQ(output.positionLog[1].timeMs, 38);
-    EXPECT_EQ(output.positionLog[2].timeMs, 57);
+    EXPECT_EQ(loggedTime(0), 19);
+    EXPECT_EQ(loggedTime(1), 38);
+    EXPECT_EQ(loggedTime(2), 57);
     for (int32_t i = 3; i < 300; ++i) fillBlock();
     EXPECT_EQ(song->timeMs, 5713);  // for 6013.6 ms of sound
     EXPECT_EQ(output.nextBlock, 0);
     // The log holds the position at the end of each block: 300 blocks are 300.7 ticks of 882
     // frames, 50 rows of 6 ticks and one tick into row 50.
-    EXPECT_EQ(output.positionLog[99].row, 50);
+    EXPECT_EQ(loggedRow(99), 50);
 }
 
 // Starts a constant sound on voice 0 on the second tick; everything before it is silent.
@@ -121,15 +129,15 @@ TEST_F(OutputTest, PlayPremixesTheWholeRingBeforeTheDeviceStarts) {
 
 TEST_F(OutputTest, RefillsOnlyTheBlocksBehindTheCursor) {
     ASSERT_TRUE(songPlay(song));
-    int32_t block7Time = output.positionLog[7].timeMs;
+    int32_t block7Time = loggedTime(7);
     fakeDevice().position = 7 * blockBytes + 100;  // inside block 7
     ASSERT_TRUE(waitFor([] { return output.blocksFilled.load() == 107; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(output.blocksFilled.load(), 107u);
     EXPECT_EQ(output.heardBlock.load(), 7);
     EXPECT_EQ(songGetTime(song), block7Time);  // the block being heard was mixed a lap ago
-    EXPECT_GT(output.positionLog[6].timeMs, output.positionLog[99].timeMs);
-    EXPECT_LT(output.positionLog[7].timeMs, output.positionLog[99].timeMs);
+    EXPECT_GT(loggedTime(6), loggedTime(99));
+    EXPECT_LT(loggedTime(7), loggedTime(99));
 
     // The device runs more than a whole lap ahead (to block 57 of the next lap): the thread
     // refills only up to the block under the cursor, 50 blocks, not the lap it missed.
