@@ -1,8 +1,13 @@
 // The voice mixer: adds every busy voice of slots 0..63 into stereo float frames with linear
 // interpolation, loops and click-free gain ramps; converts float frames to 16-bit PCM.
 //
-// Units: float frames, left first, full scale +-32768. Runs inside the block fill, one thread
-// at a time; not reentrant.
+// Owns no state of its own: it reads and moves the voices of the pool (position, direction,
+// ramp) and makes a voice idle when its unlooped sample ends. Called by the output's block
+// fill, mixVoices once per tick-sized piece and convertBlock once per block.
+//
+// Units: float frames, left first, full scale +-32768; positions 32.32, gains 8.8 of 0..255,
+// ramps of rampLength frames. Runs inside the block fill, one thread at a time; not
+// reentrant.
 #pragma once
 #include <cstdint>
 

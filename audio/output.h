@@ -71,9 +71,10 @@ struct OutputState {
 };
 extern OutputState output;
 
-// Stops whatever plays, resets `song` and starts output; false for a null song, missing
-// stream callbacks, or no device (the show then runs silent).
-//   (declared with the other public calls in player/player.h)
+// songPlay, songStop and the position getters are declared with the player's other public
+// calls in player/player.h; songPlay gives false when no device opens, and the show runs
+// silent.
+//
 // The part of songPlay before the device: derived sizes, voice pool, the song's playback
 // fields and tempo, its channels, the current song and a fresh position log. The offline
 // renderer calls it in place of songPlay. False for a null song or no memory.

@@ -1,9 +1,13 @@
 // Voices: the mixer's view of a sounding note, and the update that carries a channel's
 // changes into its voice (with the shadow-slot swap that lets a replaced note fade out).
 //
-// Units: positions and steps 32.32 fixed point, volumes and target gains 0..255, current
-// gains 8.8 on that scale, ramp steps in gain/255 per frame. Runs inside the block fill: on
-// the mixing thread, or on the caller of songPlay during its pre-mix.
+// Owns the voice pool: 256 records, of which the mixer hears slots 0..63; channel i plays in
+// slot i or its shadow i + 32. updateVoice is called by the sequencer once per channel and
+// tick; setTempo by the output's reset; the output resets the pool.
+//
+// Units: positions and steps 32.32 fixed point, frequencies in Hz, volumes and target gains
+// 0..255, current gains 8.8 on that scale, ramp steps in gain/255 per frame. Runs inside the
+// block fill: on the mixing thread, or on the caller of songPlay during its pre-mix.
 #pragma once
 #include <cstdint>
 
