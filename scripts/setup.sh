@@ -3,7 +3,7 @@
 
 QV_PACKAGES=(cmake g++ make pkg-config clang libclang-rt-14-dev libsdl2-dev libglu1-mesa-dev
   libgtest-dev googletest libbenchmark-dev xvfb xfonts-base xdotool imagemagick x11-utils
-  libx11-dev evilwm twm sox)
+  libx11-dev libxfixes-dev evilwm twm sox bc)
 
 # Installs the missing packages (as root), or prints the apt-get line and fails (not root).
 qv_install_packages() {
@@ -28,20 +28,30 @@ qv_install_packages() {
   done
 }
 
-# qv_build DIR FLAVOUR [extra cmake args...]
-qv_build() {
+# qv_configure DIR FLAVOUR [extra cmake args...]: configures a build tree (log in DIR.configure.log).
+qv_configure() {
   local dir=$1 flavour=$2
   shift 2
   cmake -S . -B "$dir" -DQV_FLAVOUR="$flavour" "$@" >"$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j"$(nproc)"
+}
+
+# qv_build DIR FLAVOUR [extra cmake args...]: configures and builds everything of a flavour.
+qv_build() {
+  qv_configure "$@"
+  cmake --build "$1" -j"$(nproc)"
 }
 
 # Starts a private Xvfb (24-bit, 1920x1080) and exports DISPLAY; stopped at exit.
 qv_start_xvfb() {
   local n
   for n in $(seq 90 140); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+    # A lock left by a server that is gone does not keep the number taken.
+    if [ -e /tmp/.X$n-lock ]; then
+      kill -0 "$(tr -dc 0-9 </tmp/.X$n-lock)" 2>/dev/null && continue
+      rm -f /tmp/.X$n-lock /tmp/.X11-unix/X$n
+    fi
+    [ -e /tmp/.X11-unix/X$n ] && continue
     Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
     QV_XVFB_PID=$!
     for _ in $(seq 1 50); do
