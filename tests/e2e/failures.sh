@@ -14,7 +14,7 @@ answer() {
         [ "$(grep -c '^message box: ' "$QV_WORK/stderr")" -ge "$1" ] && break
         sleep 0.2
     done
-    qv_answer "$2" "$3"
+    qv_answer "$2" "$3" "$QV_WORK/stderr" "$1"
 }
 
 expect_said() {

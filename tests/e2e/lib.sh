@@ -88,11 +88,20 @@ qv_no_box() {
     done
 }
 
-# qv_answer CAPTION KEY: answers the box with the keyboard (Return is Yes, Escape is No).
+# qv_answer CAPTION KEY [LOG N]: answers the box with the keyboard (Return is Yes, Escape is
+# No). A box that has just appeared may not listen yet, so the key is sent again while the box
+# stays up; with LOG and N (a test build's standard error and the box's number) only while no
+# later box has been announced, since a later box can come back with the same window id.
 qv_answer() {
     local id
     id=$(qv_box "$1") || exit 1
-    xdotool key --window "$id" "$2"
+    for _ in $(seq 1 10); do
+        xdotool key --window "$id" "$2"
+        sleep 1
+        xwininfo -id "$id" 2>/dev/null | grep -q IsViewable || return 0
+        if [ $# -ge 4 ] && [ "$(grep -c '^message box: ' "$3")" -gt "$4" ]; then return 0; fi
+    done
+    fail "the box '$1' does not take the key $2"
 }
 
 # qv_window [OLD]: waits for the intro's window (one other than OLD, after a switch) and
