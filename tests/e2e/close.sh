@@ -18,6 +18,7 @@ qv_start "$quorvex"
 qv_answer "$QV_CAPTION" Escape
 win=$(qv_window) || exit 1
 sleep 1
+xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool keydown alt keydown F4
 sleep 0.3
 xdotool keyup F4 keyup alt

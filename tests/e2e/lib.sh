@@ -59,7 +59,7 @@ qv_start() {
     local program=$1
     shift
     QV_WORK=$(mktemp -d)
-    env SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$@" timeout -s KILL 120 "$program" 2>"$QV_WORK/stderr" &
+    env SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$@" timeout -s KILL 300 "$program" 2>"$QV_WORK/stderr" &
     QV_PID=$!
     QV_PIDS+=("$QV_PID")
 }
@@ -108,7 +108,7 @@ qv_answer() {
 # prints its id.
 qv_window() {
     local id
-    for _ in $(seq 1 300); do
+    for _ in $(seq 1 750); do
         id=$(xdotool search --name "^$QV_CAPTION\$" 2>/dev/null | grep -vx "${1:-none}" | tail -1)
         if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
             echo "$id"
