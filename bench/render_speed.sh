@@ -31,20 +31,17 @@ cpu_seconds() {
     t=$({ time "$@" >/dev/null 2>&1; } 2>&1)
     awk -v t="$t" 'BEGIN { split(t, a, " "); print a[1] + a[2] }'
 }
-best_of_runs() {
-    local best="" t
-    for _ in $(seq "$RUNS"); do
-        t=$(cpu_seconds "$@")
-        best=$(awk -v a="$best" -v t="$t" 'BEGIN { print (a == "" || t < a) ? t : a }')
-    done
-    echo "$best"
-}
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 
 echo "$MUSIC s of music per module, best of $RUNS runs, processor time (user + system)"
 printf "%-14s %16s %16s %10s\n" module xmrender xmp faster
 for m in "${modules[@]}"; do
-    ours=$(best_of_runs "$BUILD/tools/xmrender/xmrender" --seconds "$MUSIC" "$m" "$work/ours.wav")
-    theirs=$(best_of_runs xmp -q --norc --nocmd -i linear -l -t "$MUSIC" -d wav -o "$work/xmp.wav" "$m")
+    # The two players take turns, so that both meet the same load on a shared machine.
+    ours="" theirs=""
+    for _ in $(seq "$RUNS"); do
+        ours=$(min "$ours" "$(cpu_seconds "$BUILD/tools/xmrender/xmrender" --seconds "$MUSIC" "$m" "$work/ours.wav")")
+        theirs=$(min "$theirs" "$(cpu_seconds xmp -q --norc --nocmd -i linear -l -t "$MUSIC" -d wav -o "$work/xmp.wav" "$m")")
+    done
     awk -v m="$(basename "$m")" -v s="$MUSIC" -v a="$ours" -v b="$theirs" 'BEGIN {
         a = a > 0.001 ? a : 0.001; b = b > 0.001 ? b : 0.001
         printf "%-14s %12.0f × rt %12.0f × rt %8.2f ×\n", m, s / a, s / b, b / a }'
