@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the tune's pictures for the documentation from a two-pass render through our own
-# player: docs/tune_spectrogram.png (sox) and docs/tune_waveform.png (waveform.py, with the
+# player: docs/tune_sonogram.png (sox) and docs/tune_waveform.png (waveform.py, with the
 # song position written over each 7.68-second order). Needs sox and ImageMagick.
 #
 #   pictures.sh XMRENDER MODULE OUTPUT_DIR
@@ -18,7 +18,7 @@ sox "$work/render.wav" -n remix - spectrogram -x 1600 -y 320 -z 90 \
     -t "Quorvex tune, two passes through our player (pass 2 restarts at position 2)" \
     -c "tools/tunegen/pictures.sh" -o "$work/spectrogram.png"
 # A palette of 128 colours keeps the picture small enough for the repository.
-/usr/bin/convert "$work/spectrogram.png" -colors 128 -strip "$out/tune_spectrogram.png"
+/usr/bin/convert "$work/spectrogram.png" -colors 128 -strip "$out/tune_sonogram.png"
 
 labels=()
 while read -r x label; do
