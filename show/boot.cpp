@@ -64,6 +64,8 @@ struct BootRect {
     int32_t x, y, width, height;
 };
 
+}  // namespace
+
 // The small-font cell of `code`: 8 x 8 pixels below image row 128 of atlas A. t runs above 1
 // and reaches the cell through the atlas's repeat wrapping.
 void smallFontTexCoords(int32_t code, float* coords) {
@@ -79,8 +81,6 @@ void smallFontTexCoords(int32_t code, float* coords) {
     coords[6] = s0;
     coords[7] = t1 - cell;
 }
-
-}  // namespace
 
 void drawNoiseBarLayer() {
     const int32_t w = show.windowWidth;

@@ -265,14 +265,8 @@ void drawDebugLayer() {
         }
         glTranslatef(advance, 0.0f, 0.0f);
         if (code <= 32) continue;
-        // The small font's cell k, r; t above 1 reaches it through atlas A's repeat wrap.
-        const float k = static_cast<float>(code % 16);
-        const float r = static_cast<float>(code / 16);
-        const float sLeft = k / 32.0f;
-        const float sRight = (k + 1.0f) / 32.0f;
-        const float tLow = 1.5f - (r + 1.0f) / 32.0f;
-        const float tHigh = 1.5f - r / 32.0f;
-        const float coords[8] = {sRight, tLow, sRight, tHigh, sLeft, tHigh, sLeft, tLow};
+        float coords[8];
+        smallFontTexCoords(code, coords);
         glTexCoordPointer(2, GL_FLOAT, 0, coords);
         glDrawArrays(GL_QUADS, 0, 4);
     }

@@ -8,6 +8,7 @@
 #include "shell/gl_state.h"
 #include "show/layout.h"
 #include "show/show_state.h"
+#include "show/text.h"
 
 TagState tags;
 
@@ -32,21 +33,6 @@ constexpr float emblemTexCoords[8] = {0.0625f, 1.0f, 0.0f, 1.0f, 0.0f, 0.9375f, 
 
 // Texture coordinates of the tag glyph being drawn; GL reads them at each draw.
 float tagTexCoords[8];
-
-// The big-font cell of `code` (16 x 16 pixels, 16 cells a row from the image's top), upright.
-void bigFontTexCoords(int32_t code, float* coords) {
-    const float cell = 1.0f / 16.0f;
-    const float s0 = static_cast<float>(code % 16) / 16.0f;
-    const float t1 = 1.0f - static_cast<float>(code / 16) / 16.0f;
-    coords[0] = s0 + cell;
-    coords[1] = t1 - cell;
-    coords[2] = s0 + cell;
-    coords[3] = t1;
-    coords[4] = s0;
-    coords[5] = t1;
-    coords[6] = s0;
-    coords[7] = t1 - cell;
-}
 
 }  // namespace
 

@@ -177,6 +177,8 @@ void shimmerColours(int32_t k, float tau, float* colours) {
     }
 }
 
+}  // namespace
+
 // The big-font cell of `code` in atlas A (t = 1 is the image's top row), upright.
 void bigFontTexCoords(int32_t code, float* coords) {
     const float cell = 1.0f / 16.0f;
@@ -185,8 +187,6 @@ void bigFontTexCoords(int32_t code, float* coords) {
     const float values[8] = {s0 + cell, t1 - cell, s0 + cell, t1, s0, t1, s0, t1 - cell};
     std::memcpy(coords, values, sizeof values);
 }
-
-}  // namespace
 
 int32_t currentTypedCount() {
     const int32_t n = text.textLength;

@@ -34,6 +34,10 @@ extern const char* const pageTable[7];
 void layoutPage(uint8_t placeGlyphs);
 void drawTextLayer();
 
+// Texture coordinates of the big-font cell of `code` in atlas A, four (s, t) pairs in the
+// order of the glyph quads' corners, so the glyph stands upright. Shared with the tag layer.
+void bigFontTexCoords(int32_t code, float* coords);
+
 // The text position revealed at step j in reveal style 0..3 of a text of n positions.
 int32_t revealPosition(int32_t style, int32_t j, int32_t n);
 // Positions revealed by now: grows with the show clock while typing in, all once typing out.
