@@ -44,13 +44,6 @@ void toggleWireframe() {
     glBindTexture(GL_TEXTURE_2D, show.textured ? atlasA : 0);
 }
 
-void resetStatistics() {
-    show.fpsSum = 0;
-    show.fpsMin = 32768;
-    show.fpsMax = 0;
-    show.frameCount = 0;
-}
-
 // True (and released) when the key is down.
 bool takeKey(int32_t key) {
     if (!app.keyDown[key]) return false;
@@ -90,7 +83,7 @@ bool handleHotKeys() {
         show.tagOn = !show.tagOn;
         show.textOn = !show.textOn;
     }
-    if (takeKey(KEY_RETURN)) resetStatistics();
+    if (takeKey(KEY_RETURN)) resetFrameStatistics();
     return true;
 }
 
