@@ -162,3 +162,55 @@ qv_wait_exit() {
 qv_pixel() {
     /usr/bin/convert "$1" -format '%[fx:int(255*p{'"$2"','"$3"'}.r)],%[fx:int(255*p{'"$2"','"$3"'}.g)],%[fx:int(255*p{'"$2"','"$3"'}.b)]' info:
 }
+
+# Screenshots judged by picture.py, and hot keys checked by what they change on the screen.
+QV_E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# qv_shot WINDOW FILE: a screenshot of the window as an 8-bit binary PPM.
+qv_shot() {
+    import -window "$1" -depth 8 "ppm:$2"
+}
+
+# qv_look WINDOW STATE SECONDS: takes screenshots of the 640 x 480 window until picture.py
+# says one shows STATE (see its list); false after SECONDS, with the last measures in
+# QV_MEASURES and the last picture kept as $QV_WORK/not-STATE.png.
+qv_look() {
+    local shot=$QV_WORK/shot.ppm end=$((SECONDS + $3))
+    QV_MEASURES=none
+    while :; do
+        kill -0 "$QV_PID" 2>/dev/null || fail "the intro ended while waiting for '$2'"
+        if qv_shot "$1" "$shot" 2>/dev/null; then
+            QV_MEASURES=$(python3 "$QV_E2E_DIR/picture.py" "$shot" "$2") && {
+                echo "$2: $QV_MEASURES"
+                return 0
+            }
+        fi
+        if [ $SECONDS -ge $end ]; then
+            /usr/bin/convert "$shot" "$QV_WORK/not-$2.png" 2>/dev/null
+            return 1
+        fi
+        sleep 0.3
+    done
+}
+
+# qv_await WINDOW STATE SECONDS: qv_look, failing the test when the state does not show.
+qv_await() {
+    qv_look "$@" || fail "no '$2' within $3 s; last picture: $QV_MEASURES ($QV_WORK/not-$2.png)"
+}
+
+# qv_toggle WINDOW KEY STATE: presses KEY and waits for the picture to show STATE. The key
+# is held for 0.4 s, in one xdotool call so that no process start stretches it into the
+# auto-repeat (after 0.66 s), which would act again. On a machine drawing a few frames a
+# second a press can fall between two looks at the keys and be lost, as it would for a
+# person; then the key is pressed again, up to three times, each retry said on stderr. A key
+# that does nothing fails.
+qv_toggle() {
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool windowfocus --sync "$1" 2>/dev/null
+        xdotool keydown "$2" sleep 0.4 keyup "$2"
+        qv_look "$1" "$3" 10 && return 0
+        echo "note: $2 pressed, no '$3' within 10 s (attempt $attempt)" >&2
+    done
+    fail "$2 did not bring '$3' after three presses; last picture: $QV_MEASURES ($QV_WORK/not-$3.png)"
+}

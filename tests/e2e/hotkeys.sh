@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The hot keys that change the picture, pressed as a person would in one run of the intro in
+# its 640 x 480 window: F3 takes the scanline filter away and brings it back, F1 shows and
+# hides the debug read-out in the top-right corner, F4 takes away the letterbox that the show
+# has switched on by itself and brings it back, F2 turns the picture into outlines and back.
+# Each press is checked against the state just before it, so a key that does nothing fails.
+# The frame rate here can be a few frames a second: every check waits for its picture, within
+# a bound, instead of sleeping for a fixed time.
+source "$(dirname "$0")/lib.sh"
+quorvex=$1
+qv_display
+
+qv_start "$quorvex"
+qv_answer "$QV_CAPTION" Escape
+win=$(qv_window) || exit 1
+qv_wait_geometry "$win" "* * 640 480"
+
+# The music starts 3 s after the window: the boot screen gives way to the dark tunnel.
+qv_await "$win" show 60
+
+# The scanline filter is on from the start: even rows at half the odd ones.
+qv_await "$win" filter-on 10
+qv_toggle "$win" F3 filter-off
+qv_toggle "$win" F3 filter-on
+
+qv_await "$win" debug-off 10
+qv_toggle "$win" F1 debug-on
+qv_toggle "$win" F1 debug-off
+
+# The show switches the letterbox on by itself two patterns into the music (about 15 s),
+# and not again for the next two minutes, so from there on only F4 can take it away and
+# bring it back. Waiting for it also keeps these checks clear of that switch, whatever the
+# frame rate.
+qv_await "$win" letterbox-on 90
+qv_toggle "$win" F4 letterbox-off
+qv_toggle "$win" F4 letterbox-on
+
+# Over the letterbox, outlines are easy to tell: the bars let the tunnel's background through
+# and the logo's lettering is gone.
+qv_toggle "$win" F2 wireframe
+qv_toggle "$win" F2 letterbox-on
+
+qv_press Escape
+qv_wait_exit
+[ "$QV_CODE" = 27 ] || fail "Escape ended with $QV_CODE, expected 27"
+echo "hotkeys: ok"
