@@ -11,19 +11,6 @@
 
 namespace {
 
-XmInstrument instrument(std::vector<int16_t> values, uint8_t loop, uint32_t loopStart, uint32_t loopLength) {
-    XmInstrument in;
-    XmSample s;
-    s.sixteenBit = true;
-    s.values = std::move(values);
-    s.loop = loop;
-    s.loopStart = loopStart;
-    s.loopLength = loopLength;
-    in.samples.push_back(s);
-    in.fadeout = 1000;
-    return in;
-}
-
 std::vector<int16_t> tone(int32_t length, double period, double decay) {
     std::vector<int16_t> v(length);
     for (int32_t i = 0; i < length; ++i)
@@ -53,10 +40,10 @@ XmModule module(int32_t channels, int32_t patterns,
         m.patterns.push_back(xmPattern(channels, lines));
         m.orders.push_back(static_cast<uint8_t>(p));
     }
-    m.instruments.push_back(instrument(tone(4000, 50.0, 1e9), XM_LOOP_FORWARD, 1000, 3000));
-    m.instruments.push_back(instrument(tone(8192, 64.0, 1e9), XM_LOOP_PINGPONG, 0, 8192));
-    m.instruments.push_back(instrument(tone(9000, 30.0, 1500.0), XM_LOOP_NONE, 0, 0));
-    m.instruments.push_back(instrument(tone(3000, 12.0, 400.0), XM_LOOP_NONE, 0, 0));
+    m.instruments.push_back(xmSampleInstrument(tone(4000, 50.0, 1e9), XM_LOOP_FORWARD, 1000, 3000, 1000));
+    m.instruments.push_back(xmSampleInstrument(tone(8192, 64.0, 1e9), XM_LOOP_PINGPONG, 0, 8192, 1000));
+    m.instruments.push_back(xmSampleInstrument(tone(9000, 30.0, 1500.0), XM_LOOP_NONE, 0, 0, 1000));
+    m.instruments.push_back(xmSampleInstrument(tone(3000, 12.0, 400.0), XM_LOOP_NONE, 0, 0, 1000));
     return m;
 }
 

@@ -8,15 +8,8 @@ XmModule oneInstrumentModule(std::vector<int16_t> values, int32_t channels,
     m.channels = static_cast<uint16_t>(channels);
     m.orders = {0};
     m.patterns.push_back(xmPattern(channels, rows));
-    XmInstrument instrument;
-    XmSample sample;
-    sample.sixteenBit = true;
-    sample.loop = loop;
-    sample.loopStart = 0;
-    sample.loopLength = loop == XM_LOOP_NONE ? 0 : static_cast<uint32_t>(values.size());
-    sample.values = std::move(values);
-    instrument.samples.push_back(sample);
-    m.instruments.push_back(instrument);
+    const uint32_t loopLength = loop == XM_LOOP_NONE ? 0 : static_cast<uint32_t>(values.size());
+    m.instruments.push_back(xmSampleInstrument(std::move(values), loop, 0, loopLength));
     return m;
 }
 
@@ -42,19 +35,6 @@ XmModule busyModule() {
     m.patterns.push_back(xmPattern(4, a));
     m.patterns.push_back(xmPattern(4, b));
 
-    auto instrumentOf = [](std::vector<int16_t> values, uint8_t loop, uint32_t loopStart,
-                           uint32_t loopLength) {
-        XmInstrument instrument;
-        XmSample sample;
-        sample.sixteenBit = true;
-        sample.values = std::move(values);
-        sample.loop = loop;
-        sample.loopStart = loopStart;
-        sample.loopLength = loopLength;
-        instrument.samples.push_back(sample);
-        instrument.fadeout = 2000;
-        return instrument;
-    };
     std::vector<int16_t> saw(64), sine(256), pluck(12000), kick(6000);
     for (int i = 0; i < 64; ++i) saw[i] = static_cast<int16_t>(-16000 + i * 500);
     for (int i = 0; i < 256; ++i) sine[i] = static_cast<int16_t>(20000 * std::sin(2 * M_PI * i / 256));
@@ -63,9 +43,9 @@ XmModule busyModule() {
     for (int i = 0; i < 6000; ++i)
         kick[i] = static_cast<int16_t>(25000 * std::exp(-i / 1500.0) *
                                        std::sin(2 * M_PI * i * (60 - i / 200.0) / 8363));
-    m.instruments.push_back(instrumentOf(saw, XM_LOOP_FORWARD, 0, 64));
-    m.instruments.push_back(instrumentOf(sine, XM_LOOP_PINGPONG, 0, 256));
-    m.instruments.push_back(instrumentOf(pluck, XM_LOOP_PINGPONG, 6000, 4000));
-    m.instruments.push_back(instrumentOf(kick, XM_LOOP_NONE, 0, 0));
+    m.instruments.push_back(xmSampleInstrument(saw, XM_LOOP_FORWARD, 0, 64, 2000));
+    m.instruments.push_back(xmSampleInstrument(sine, XM_LOOP_PINGPONG, 0, 256, 2000));
+    m.instruments.push_back(xmSampleInstrument(pluck, XM_LOOP_PINGPONG, 6000, 4000, 2000));
+    m.instruments.push_back(xmSampleInstrument(kick, XM_LOOP_NONE, 0, 0, 2000));
     return m;
 }

@@ -262,3 +262,17 @@ XmPattern xmPattern(int32_t channels, const std::vector<std::string>& lines) {
     }
     return p;
 }
+
+XmInstrument xmSampleInstrument(std::vector<int16_t> values, uint8_t loop, uint32_t loopStart,
+                                uint32_t loopLength, uint16_t fadeout) {
+    XmInstrument instrument;
+    XmSample sample;
+    sample.sixteenBit = true;
+    sample.values = std::move(values);
+    sample.loop = loop;
+    sample.loopStart = loopStart;
+    sample.loopLength = loopLength;
+    instrument.samples.push_back(std::move(sample));
+    instrument.fadeout = fadeout;
+    return instrument;
+}

@@ -119,5 +119,9 @@ bool parseXmPattern(const std::vector<std::string>& lines, int32_t channels, XmP
 // The same, for tests that want a pattern and fail loudly: an unreadable line aborts.
 XmPattern xmPattern(int32_t channels, const std::vector<std::string>& lines);
 
+// An instrument of one 16-bit sample over all notes, with the given loop (in samples).
+XmInstrument xmSampleInstrument(std::vector<int16_t> values, uint8_t loop, uint32_t loopStart,
+                                uint32_t loopLength, uint16_t fadeout = 0);
+
 // A note number of the file (1 = C-0) from text such as "C-4"; 0 when it is not a note.
 uint8_t xmNote(const char* text);
