@@ -42,10 +42,12 @@ qv_build() {
   cmake --build "$1" -j"$(nproc)"
 }
 
-# Starts a private Xvfb (24-bit, 1920x1080) and exports DISPLAY; stopped at exit.
-qv_start_xvfb() {
+# qv_launch_xvfb FIRST LAST: starts an Xvfb (24-bit, 1920x1080) on the first free display
+# number from FIRST to LAST, exports DISPLAY and leaves the server's pid in QV_XVFB_PID.
+# Shared by the README's commands and the end-to-end scripts.
+qv_launch_xvfb() {
   local n
-  for n in $(seq 90 140); do
+  for n in $(seq "$1" "$2"); do
     # A lock left by a server that is gone does not keep the number taken.
     if [ -e /tmp/.X$n-lock ]; then
       kill -0 "$(tr -dc 0-9 </tmp/.X$n-lock)" 2>/dev/null && continue
@@ -54,16 +56,22 @@ qv_start_xvfb() {
     [ -e /tmp/.X11-unix/X$n ] && continue
     Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
     QV_XVFB_PID=$!
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 100); do
       [ -e /tmp/.X11-unix/X$n ] && break
       sleep 0.1
     done
     if kill -0 $QV_XVFB_PID 2>/dev/null && [ -e /tmp/.X11-unix/X$n ]; then
       export DISPLAY=:$n
-      trap 'kill $QV_XVFB_PID 2>/dev/null || true' EXIT
       return 0
     fi
+    kill -KILL $QV_XVFB_PID 2>/dev/null
   done
   echo "could not start Xvfb" >&2
   return 1
+}
+
+# Starts a private Xvfb for this script and exports DISPLAY; stopped at exit.
+qv_start_xvfb() {
+  qv_launch_xvfb 90 140 || return 1
+  trap 'kill $QV_XVFB_PID 2>/dev/null || true' EXIT
 }

@@ -3,6 +3,8 @@
 # as a person does (down, a moment, up), and reading window geometry.
 # Every wait is bounded; a stuck intro is killed.
 set -u
+# The Xvfb start is shared with the README's commands.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/setup.sh"
 
 QV_CAPTION="Kovax 4127 - The quorvex intro"
 QV_PIDS=()
@@ -24,33 +26,13 @@ trap qv_cleanup EXIT
 
 # qv_display [wm]: starts Xvfb on a free display number (and evilwm when asked) and exports it.
 qv_display() {
-    local n
-    for n in $(seq 150 250); do
-        # A lock whose server is gone is stale and does not keep the number taken.
-        if [ -e /tmp/.X$n-lock ]; then
-            kill -0 "$(tr -dc 0-9 </tmp/.X$n-lock)" 2>/dev/null && continue
-            rm -f /tmp/.X$n-lock /tmp/.X11-unix/X$n
-        fi
-        [ -e /tmp/.X11-unix/X$n ] && continue
-        Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-        local xvfb=$!
-        for _ in $(seq 1 100); do
-            [ -e /tmp/.X11-unix/X$n ] && break
-            sleep 0.1
-        done
-        if kill -0 $xvfb 2>/dev/null && [ -e /tmp/.X11-unix/X$n ]; then
-            QV_PIDS+=("$xvfb")
-            export DISPLAY=:$n
-            if [ "${1:-}" = wm ]; then
-                evilwm -fn fixed >/dev/null 2>&1 &
-                QV_PIDS+=("$!")
-                sleep 1
-            fi
-            return 0
-        fi
-        kill -KILL $xvfb 2>/dev/null
-    done
-    fail "no free display for Xvfb"
+    qv_launch_xvfb 150 250 || fail "no free display for Xvfb"
+    QV_PIDS+=("$QV_XVFB_PID")
+    if [ "${1:-}" = wm ]; then
+        evilwm -fn fixed >/dev/null 2>&1 &
+        QV_PIDS+=("$!")
+        sleep 1
+    fi
 }
 
 # qv_start PROGRAM [env...]: starts the intro in the background; its pid in QV_PID, its
