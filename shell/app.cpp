@@ -5,6 +5,7 @@
 
 #include "player/player.h"
 #include "shell/display.h"
+#include "shell/frame_stats.h"
 #include "shell/gl_state.h"
 #include "shell/helpers.h"
 #include "show/frame.h"
@@ -18,8 +19,12 @@ namespace {
 constexpr intptr_t moduleResource = 313;
 
 bool askFullscreen() {
-    return platformMessageBox("fullscreen mode?", introCaption, MESSAGE_YES_NO | MESSAGE_ICON_QUESTION) ==
-           ANSWER_YES;
+    // The time a person takes to answer is not the program's start-up time.
+    frameStatsQuestionAsked();
+    const int32_t answer =
+        platformMessageBox("fullscreen mode?", introCaption, MESSAGE_YES_NO | MESSAGE_ICON_QUESTION);
+    frameStatsQuestionAnswered();
+    return answer == ANSWER_YES;
 }
 
 void loadSong() {
@@ -101,8 +106,10 @@ bool runMessagePass() {
     // Escape stays down: the loop ends after this pass, once the other keys are handled.
     if (app.keyDown[KEY_ESCAPE])
         app.quit = 1;
-    else
+    else {
         presentDisplay();
+        frameStatsSwapped();
+    }
     return handleHotKeys();
 }
 

@@ -1,0 +1,100 @@
+// The frame-time statistics behind QV_FRAME_STATS: percentiles from the histogram, the scene a
+// frame belongs to, and the line written at exit.
+#include "shell/frame_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "show/show_state.h"
+
+namespace {
+
+FrameTimeHistogram* emptyHistogram() {
+    static FrameTimeHistogram histogram;
+    histogram = FrameTimeHistogram{};
+    return &histogram;
+}
+
+TEST(FrameStats, PercentilesAndWorstFromTheFrameTimes) {
+    FrameTimeHistogram* h = emptyHistogram();
+    EXPECT_EQ(frameTimePercentile(*h, 0.5), 0.0) << "no frames yet";
+    // 90 quick frames and 10 slow ones, fed out of order; a negative interval (a new display's
+    // clock) is no frame at all.
+    for (int i = 0; i < 100; ++i) addFrameTime(h, i % 10 == 3 ? 30.0 : 10.0);
+    addFrameTime(h, -5.0);
+    EXPECT_EQ(h->count, 100u);
+    EXPECT_NEAR(frameTimePercentile(*h, 0.5), 10.0, frameStatsBinMs);
+    EXPECT_NEAR(frameTimePercentile(*h, 0.90), 10.0, frameStatsBinMs);
+    EXPECT_NEAR(frameTimePercentile(*h, 0.95), 30.0, frameStatsBinMs);
+    EXPECT_EQ(h->worstMs, 30.0);
+
+    // A stall longer than the histogram reaches still counts, and the worst keeps its length.
+    addFrameTime(h, 2500.0);
+    EXPECT_EQ(h->worstMs, 2500.0);
+    EXPECT_NEAR(frameTimePercentile(*h, 1.0), frameStatsBins * frameStatsBinMs, frameStatsBinMs);
+}
+
+TEST(FrameStats, SceneIsWhatThePictureShows) {
+    const struct {
+        uint8_t boot, tunnel, letterbox, flash;
+        FrameScene scene;
+    } cases[] = {
+        {1, 0, 0, 0, SCENE_BOOT},      {0, 0, 0, 0, SCENE_OTHER}, {0, 1, 0, 0, SCENE_TUNNEL},
+        {0, 1, 1, 0, SCENE_LETTERBOX}, {0, 1, 0, 1, SCENE_FLASH}, {0, 1, 1, 1, SCENE_FLASH},
+        {1, 0, 1, 0, SCENE_BOOT},  // F4 over the boot screen
+    };
+    for (const auto& c : cases) {
+        ShowState state = initialShowState();
+        state.bootOn = c.boot;
+        state.tunnelOn = c.tunnel;
+        state.letterboxOn = c.letterbox;
+        state.flashOn = c.flash;
+        EXPECT_EQ(sceneOf(state), c.scene)
+            << int(c.boot) << int(c.tunnel) << int(c.letterbox) << int(c.flash);
+    }
+}
+
+TEST(FrameStats, LineNamesOnlyScenesThatHadFrames) {
+    static FrameStats stats;
+    stats = FrameStats{};
+    stats.firstFrameMs = 123.45;
+    for (int i = 0; i < 4; ++i) addFrameTime(&stats.scenes[SCENE_TUNNEL], 20.0);
+    addFrameTime(&stats.scenes[SCENE_FLASH], 50.0);
+    char line[512];
+    const size_t length = formatFrameStats(stats, 1920, 1080, line, sizeof line);
+    EXPECT_EQ(std::string(line, length),
+              "frame stats: size=1920x1080 first_frame_ms=123.5"
+              " | tunnel frames=4 median_ms=20.025 p95_ms=20.025 worst_ms=20.00"
+              " | flash frames=1 median_ms=50.025 p95_ms=50.025 worst_ms=50.00");
+    // A buffer too small for the line holds its start, terminated.
+    char small[20];
+    EXPECT_EQ(formatFrameStats(stats, 1920, 1080, small, sizeof small), sizeof small - 1);
+    EXPECT_EQ(std::string(small), std::string(line, sizeof small - 1));
+}
+
+TEST(FrameStats, OnlyTheEnvironmentVariableSwitchesThemOn) {
+    const struct {
+        const char* value;
+        uint8_t enabled;
+    } cases[] = {{nullptr, 0}, {"0", 0}, {"1", 1}, {"yes", 1}};
+    for (const auto& c : cases) {
+        if (c.value)
+            setenv("QV_FRAME_STATS", c.value, 1);
+        else
+            unsetenv("QV_FRAME_STATS");
+        frameStatsStart();
+        EXPECT_EQ(frameStats.enabled, c.enabled) << (c.value ? c.value : "unset");
+        // Off, swaps leave nothing behind.
+        frameStatsSwapped();
+        frameStatsSwapped();
+        EXPECT_EQ(frameStats.firstFrameMs >= 0.0, c.enabled == 1);
+        unsigned counted = 0;
+        for (const FrameTimeHistogram& h : frameStats.scenes) counted += h.count;
+        EXPECT_EQ(counted, c.enabled ? 1u : 0u);
+    }
+    unsetenv("QV_FRAME_STATS");
+}
+
+}  // namespace
