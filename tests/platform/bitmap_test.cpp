@@ -91,10 +91,16 @@ TEST(LoadBitmap, AtlasesArriveAsTheirFilesStoreThem) {
         uint32_t size;
         ASSERT_TRUE(platformFindResource(id, RESOURCE_BITMAP, &data, &size));
         ASSERT_GE(size, 54u);
+        // Embedded as the whole BMP file, or (a resource compiler's bitmap) as the file
+        // without its 14-byte file header, so that the information header comes first.
+        const uint8_t* info = data[0] == 'B' && data[1] == 'M' ? data + 14 : data;
         int32_t fileHeight, offset;
-        std::memcpy(&offset, data + 10, 4);
-        std::memcpy(&fileHeight, data + 22, 4);
-        ASSERT_EQ(data[28], 24) << "the atlases are 24-bit files";
+        std::memcpy(&fileHeight, info + 8, 4);
+        if (info == data)
+            std::memcpy(&offset, info, 4);  // 24-bit rows follow the header, no colour table
+        else
+            std::memcpy(&offset, data + 10, 4);
+        ASSERT_EQ(info[14], 24) << "the atlases are 24-bit files";
         ASSERT_GT(fileHeight, 0) << "the atlases are stored bottom-up";
         PlatformBitmap bitmap;
         ASSERT_TRUE(platformLoadBitmap(id, &bitmap));

@@ -1,0 +1,39 @@
+# Wine for the Windows program's tests: the launcher, the environment, and a private prefix.
+# Sourced by test.sh, the Windows end-to-end script and tests/wine/run.sh.
+
+# Debian's wine64 package puts the loader under /usr/lib/wine; the `wine` package would add
+# launchers on the PATH, which are not needed.
+if command -v wine64 >/dev/null 2>&1; then
+    QV_WINE=$(command -v wine64)
+else
+    QV_WINE=/usr/lib/wine/wine64
+fi
+QV_WINESERVER=/usr/lib/wine/wineserver64
+command -v wineserver >/dev/null 2>&1 && QV_WINESERVER=$(command -v wineserver)
+# No debug chatter, and no offer to install Wine's .NET and HTML runtimes.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# qv_wine_prefix: a new Wine prefix in a temporary folder, initialised once (about a minute
+# the first time), exported as WINEPREFIX; its wine server stays up until qv_wine_stop.
+qv_wine_prefix() {
+    QV_WINE_DIR=$(mktemp -d /tmp/qv-wine.XXXXXX)
+    export WINEPREFIX=$QV_WINE_DIR/prefix
+    # Bounded: a prefix that cannot be made within five minutes will not be made.
+    if ! timeout -s KILL 300 "$QV_WINE" wineboot -i >"$QV_WINE_DIR/wineboot.log" 2>&1; then
+        echo "wineboot failed:" >&2
+        tail -20 "$QV_WINE_DIR/wineboot.log" >&2
+        return 1
+    fi
+    # One server for all the runs that follow, instead of one per program start.
+    "$QV_WINESERVER" -p
+}
+
+# qv_wine_stop: ends this prefix's wine server and removes the prefix.
+qv_wine_stop() {
+    [ -n "${WINEPREFIX:-}" ] || return 0
+    "$QV_WINESERVER" -k 2>/dev/null
+    "$QV_WINESERVER" -w 2>/dev/null
+    rm -rf "${QV_WINE_DIR:-/nonexistent}"
+    return 0
+}
