@@ -11,6 +11,16 @@
 
 namespace {
 
+#ifdef _WIN32
+// Windows' C library sets the environment with _putenv_s; an empty value removes the name.
+int setenv(const char* name, const char* value, int) {
+    return _putenv_s(name, value);
+}
+int unsetenv(const char* name) {
+    return _putenv_s(name, "");
+}
+#endif
+
 FrameTimeHistogram* emptyHistogram() {
     static FrameTimeHistogram histogram;
     histogram = FrameTimeHistogram{};
