@@ -1,7 +1,8 @@
 // The intro's module (resources/quorvex.xm): the generator must reproduce it byte for byte, and
 // the file must have the exact shape the show and the player rely on. The module is read here
-// with a small reader of our own, independent of the player's loader. Also the generator's
-// score reader (what it refuses) and synthesizer (tuning, seamless loops).
+// with a small reader of our own, independent of the player's loader. Also its harmony (no
+// melody note on a beat grinds against the chord under it), the generator's score reader (what
+// it refuses) and synthesizer (tuning, seamless loops).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -217,7 +219,8 @@ TEST(TuneModule, PatternsAndInstrumentsHaveTheirFixedSizesAndFillTheFileExactly)
             EXPECT_LE(s.loopStart + s.loopLength, s.length) << "loop of sample " << i + 1;
         }
     }
-    EXPECT_LT(b.size(), 512u * 1024u) << "the module is embedded in the executable";
+    // An intro's tune is small: short loops, 8-bit where it does not hurt.
+    EXPECT_LE(b.size(), 64u * 1024u) << "the module is embedded in the executable";
 }
 
 // What a listener would hear as clicks: a loop whose end does not lead smoothly back to its
@@ -281,6 +284,73 @@ TEST(TuneModule, CellsUseOnlyWhatThePlayerPlaysAndEveryNoteNamesAnInstrument) {
     EXPECT_EQ(seenEffects, allowed) << "the tune uses each of the effects it is meant to";
     EXPECT_TRUE(seenVolumeColumn);
     EXPECT_GT(notes, 500);
+}
+
+// The chord an instrument sounds for one note, in semitones above it: its "chord" ratios (a
+// plain tone sounds just its note); none for noise and drums, which carry no pitch.
+std::map<int, std::vector<int>> chordShapes() {
+    std::ifstream in(kInstruments);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::vector<InstrumentSpec> specs;
+    std::string error;
+    EXPECT_TRUE(parseInstrumentSpecs(text, &specs, &error)) << error;
+    std::map<int, std::vector<int>> shapes;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const auto& v = specs[i].values;
+        if (!v.count("kind") || v.at("kind") != "tone") continue;
+        std::vector<int> shape;
+        std::istringstream ratios(v.count("chord") ? v.at("chord") : "1");
+        for (double r; ratios >> r;) shape.push_back(int(std::lround(12.0 * std::log2(r))));
+        shapes[int(i) + 1] = shape;
+    }
+    return shapes;
+}
+
+// What made a climax sound sour once: a minor chord under a melody in major. On every beat
+// (every fourth row) the melody's note must not lie a semitone or a tritone away from any pitch
+// that the harmony lane (its chord, and the offsets of an arpeggio) or the bass sounds there.
+TEST(TuneModule, MelodyNotesOnTheBeatFitTheChordAndTheBassUnderThem) {
+    ModuleShape m = readShape(readBytes(kModule));
+    ASSERT_FALSE(m.overrun);
+    const std::map<int, std::vector<int>> shapes = chordShapes();
+    ASSERT_FALSE(shapes.empty());
+    constexpr int kBass = 1, kHarm = 2, kLead = 3;
+    int checked = 0;
+    for (size_t p = 0; p < m.patterns.size(); ++p) {
+        const std::vector<Cell>& cells = m.patterns[p];
+        // The pitch classes each lane sounds now; empty until the pattern gives it a pitched note.
+        std::set<int> harm, bass;
+        for (int row = 0; row < 64; ++row) {
+            const Cell& h = cells[size_t(row * 4 + kHarm)];
+            const Cell& b = cells[size_t(row * 4 + kBass)];
+            const Cell& l = cells[size_t(row * 4 + kLead)];
+            if (h.note && h.note <= 96) {
+                harm.clear();
+                if (shapes.count(h.instrument)) {
+                    for (int s : shapes.at(h.instrument)) harm.insert((h.note - 1 + s) % 12);
+                    if (h.effect == 0 && h.param) {
+                        for (int s : shapes.at(h.instrument)) {
+                            harm.insert((h.note - 1 + s + (h.param >> 4)) % 12);
+                            harm.insert((h.note - 1 + s + (h.param & 15)) % 12);
+                        }
+                    }
+                }
+            }
+            if (b.note && b.note <= 96) bass = {(b.note - 1) % 12};
+            if (row % 4 || !l.note || l.note > 96 || !shapes.count(l.instrument)) continue;
+            int melody = (l.note - 1) % 12;
+            std::set<int> under = harm;
+            under.insert(bass.begin(), bass.end());
+            for (int pitch : under) {
+                int interval = (melody - pitch + 12) % 12;
+                EXPECT_TRUE(interval != 1 && interval != 11 && interval != 6)
+                    << "pattern " << p << " row " << row << ": melody pitch class " << melody
+                    << " against " << pitch;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100) << "melody notes on the beat";
 }
 
 // ------------------------------------------------------------------------------- the score reader
@@ -424,6 +494,48 @@ TEST(TuneSynth, DrumPlaysAtItsSynthesisRateOnC4AndIsDeterministic) {
     EXPECT_EQ(s.values.back(), 0) << "a one-shot ends in silence";
 }
 
+// A looped drum keeps its noise going at the level it held, with a loop that joins without a
+// step, so the instrument's volume envelope can ring it out for as long as it likes.
+TEST(TuneSynth, LoopedNoiseHoldsItsLevelAndJoinsWithoutAStep) {
+    struct Case {
+        const char* kind;
+        std::map<std::string, std::string> values;
+    };
+    const Case cases[] = {
+        {"drum",
+         {{"rate", "22050"}, {"length", "0.14"}, {"metal_level", "1"}, {"noise_level", "1"},
+          {"noise_highpass", "2500"}, {"hold", "0.03"}, {"loop", "0.09"}, {"loop_fade", "0.02"}}},
+        {"sweep", {{"rate", "16000"}, {"length", "0.16"}, {"from", "700"}, {"to", "700"}, {"shape", "0"},
+                   {"loop", "0.128"}, {"bits", "8"}}},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, std::string> values = c.values;
+        values["kind"] = c.kind;
+        XmInstrument ins;
+        std::string error;
+        ASSERT_TRUE(synthesizeInstrument(InstrumentSpec{"n", values, 1}, &ins, &error)) << error;
+        const XmSample& s = ins.samples[0];
+        double rate = std::atof(values.at("rate").c_str());
+        ASSERT_EQ(s.loop, XM_LOOP_FORWARD) << c.kind;
+        EXPECT_EQ(s.loopStart + s.loopLength, s.values.size()) << c.kind;
+        EXPECT_NEAR(double(s.loopLength), std::atof(values.at("loop").c_str()) * rate, 1.0) << c.kind;
+        int largest = 0;
+        for (size_t i = s.loopStart + 1; i < s.values.size(); ++i)
+            largest = std::max(largest, std::abs(s.values[i] - s.values[i - 1]));
+        EXPECT_LE(std::abs(s.values[s.loopStart] - s.values.back()), largest) << c.kind << ": loop seam";
+        // The level neither dies away nor swells inside the loop: both halves within 2 dB.
+        auto rms = [&](size_t from, size_t to) {
+            double sum = 0;
+            for (size_t i = from; i < to; ++i) sum += double(s.values[i]) * s.values[i];
+            return std::sqrt(sum / double(to - from));
+        };
+        size_t half = s.loopStart + s.loopLength / 2;
+        double a = rms(s.loopStart, half), b = rms(half, s.values.size());
+        ASSERT_GT(a, 0) << c.kind;
+        EXPECT_NEAR(20.0 * std::log10(b / a), 0.0, 2.0) << c.kind;
+    }
+}
+
 TEST(TuneSynth, RefusesSpecsThatCannotWork) {
     const std::vector<std::pair<std::map<std::string, std::string>, const char*>> cases = {
         {{{"kind", "tone"}, {"cycles", "7"}, {"chord", "1 1.2"}},
@@ -432,6 +544,8 @@ TEST(TuneSynth, RefusesSpecsThatCannotWork) {
         {{{"kind", "tone"}, {"period", "abc"}}, "a value that is not a number"},
         {{{"kind", "tone"}, {"envelope", "0:64 10:80"}}, "an envelope value above 64"},
         {{{"kind", "tone"}, {"envelope", "5:64 5:30"}}, "envelope ticks that do not rise"},
+        {{{"kind", "drum"}, {"length", "0.1"}, {"loop", "0.09"}, {"loop_fade", "0.02"}},
+         "a loop and its crossfade longer than the sound"},
     };
     for (const auto& [values, why] : cases) {
         XmInstrument ins;

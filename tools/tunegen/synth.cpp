@@ -120,6 +120,21 @@ void fadeTail(std::vector<double>& wave, size_t frames) {
     for (size_t i = 0; i < frames; ++i) wave[wave.size() - 1 - i] *= double(i) / double(frames);
 }
 
+// Makes the last `loopFrames` of a held noise sound a seamless loop: the end of the loop is
+// crossfaded into what comes before its start, so the step from its last value back to its
+// first is an ordinary step of the sound. Returns false when the sound is too short for it.
+bool crossfadeLoop(std::vector<double>& wave, size_t loopFrames, size_t fadeFrames, size_t* loopStart) {
+    if (loopFrames < 2 || fadeFrames > loopFrames || loopFrames + fadeFrames > wave.size()) return false;
+    size_t start = wave.size() - loopFrames;
+    for (size_t i = 0; i < fadeFrames; ++i) {
+        size_t at = wave.size() - fadeFrames + i;
+        double w = (double(i) + 1.0) / double(fadeFrames + 1);  // weight of the lead-in copy
+        wave[at] = wave[at] * (1.0 - w) + wave[start - fadeFrames + i] * w;
+    }
+    *loopStart = start;
+    return true;
+}
+
 // Drums: a swept sine body, filtered noise, a metallic cluster of square waves and a click.
 bool synthDrum(Params& p, Random& rnd, std::vector<double>* out, double* rate) {
     *rate = p.num("rate", 22050);
@@ -135,6 +150,10 @@ bool synthDrum(Params& p, Random& rnd, std::vector<double>* out, double* rate) {
     // A clap: the noise comes as a few quick bursts before its tail.
     double bursts = p.num("noise_bursts", 1), burstGap = p.num("burst_gap", 0.011);
     double attack = p.num("attack", 0.0005);
+    // A looped drum holds its noise and metal at the level they reach at `hold` seconds; the
+    // instrument's volume envelope then carries the decay, so a long cymbal costs one short loop.
+    const bool looped = p.num("loop", 0) > 0;
+    const double hold = looped ? p.num("hold", 0.05) : 1e9;
     OnePole nl1, nl2, nh1, nh2, mh1, mh2;
     nl1.setCutoff(noiseLow, *rate);
     nl2.setCutoff(noiseLow, *rate);
@@ -149,6 +168,7 @@ bool synthDrum(Params& p, Random& rnd, std::vector<double>* out, double* rate) {
     out->assign(n, 0.0);
     for (size_t i = 0; i < n; ++i) {
         double t = double(i) / *rate;
+        double held = std::min(t, hold);
         double rise = attack > 0 ? std::min(1.0, t / attack) : 1.0;
         double v = 0;
         if (toneLevel != 0) {
@@ -163,8 +183,8 @@ bool synthDrum(Params& p, Random& rnd, std::vector<double>* out, double* rate) {
             x = nl2.low(nl1.low(x));
             x = nh2.high(nh1.high(x));
             double tail = (bursts - 1) * burstGap;
-            double env =
-                t < tail ? std::exp(-std::fmod(t, burstGap) / 0.004) : std::exp(-(t - tail) / noiseDecay);
+            double env = held < tail ? std::exp(-std::fmod(held, burstGap) / 0.004)
+                                     : std::exp(-(held - tail) / noiseDecay);
             v += noiseLevel * x * env;
         }
         if (metalLevel != 0) {
@@ -175,11 +195,12 @@ bool synthDrum(Params& p, Random& rnd, std::vector<double>* out, double* rate) {
                 m += metalPhase[k] < 0.5 ? 1.0 : -1.0;
             }
             m = mh2.high(mh1.high(m / 6.0));
-            v += metalLevel * m * std::exp(-t / metalDecay);
+            v += metalLevel * m * std::exp(-held / metalDecay);
         }
         if (clickLevel != 0 && t < clickTime) v += clickLevel * rnd.bipolar() * (1.0 - t / clickTime);
         (*out)[i] = v * rise;
     }
+    if (looped) return true;
     fadeTail(*out, size_t(*rate * 0.004));
     if (p.num("reverse", 0) != 0) {
         std::reverse(out->begin(), out->end());
@@ -196,11 +217,15 @@ bool synthSweep(Params& p, Random& rnd, std::vector<double>* out, double* rate) 
     double from = p.num("from", 200), to = p.num("to", 6000), q = p.num("q", 4);
     double shape = p.num("shape", 2);  // amplitude exponent: >0 rises, <0 falls
     double toneLevel = p.num("tone_level", 0);
+    // A looped sweep glides over the part before its loop and holds there; the score's slides
+    // and the volume envelope move it on from there.
+    const bool looped = p.num("loop", 0) > 0;
+    const double glide = looped ? std::max(1.0, double(n) - p.num("loop", 0) * *rate) : double(n);
     StateVariable svf;
     double phase = 0;
     out->assign(n, 0.0);
     for (size_t i = 0; i < n; ++i) {
-        double x = double(i) / double(n);
+        double x = std::min(1.0, double(i) / glide);
         double f = from * std::pow(to / from, x);
         double amp = shape >= 0 ? std::pow(x, shape) : std::pow(1.0 - x, -shape);
         double v = svf.run(rnd.bipolar(), f, *rate, q);
@@ -208,29 +233,7 @@ bool synthSweep(Params& p, Random& rnd, std::vector<double>* out, double* rate) 
         v += toneLevel * std::sin(phase);
         (*out)[i] = v * amp;
     }
-    fadeTail(*out, size_t(*rate * 0.02));
-    return true;
-}
-
-// A bell: two-operator frequency modulation with a decaying index.
-bool synthBell(Params& p, std::vector<double>* out, double* rate) {
-    double sampleRate = p.num("rate", 22050);
-    size_t n = size_t(p.num("length", 1.0) * sampleRate);
-    double freq = p.num("freq", 523.25), ratio = p.num("ratio", 3.5), index = p.num("index", 3),
-           indexDecay = p.num("index_decay", 0.2), decay = p.num("decay", 0.5);
-    double ratio2 = p.num("ratio2", 0), level2 = p.num("level2", 0), decay2 = p.num("decay2", 0.3);
-    out->assign(n, 0.0);
-    for (size_t i = 0; i < n; ++i) {
-        double t = double(i) / sampleRate;
-        double mod = index * std::exp(-t / indexDecay) * std::sin(2 * kPi * freq * ratio * t);
-        double v = std::sin(2 * kPi * freq * t + mod) * std::exp(-t / decay);
-        if (level2 != 0) v += level2 * std::sin(2 * kPi * freq * ratio2 * t) * std::exp(-t / decay2);
-        double rise = std::min(1.0, t / 0.001);
-        (*out)[i] = v * rise;
-    }
-    fadeTail(*out, size_t(sampleRate * 0.01));
-    // C-4 must sound at middle C: play the sample at the rate that brings `freq` there.
-    *rate = sampleRate * kMiddleC / freq;
+    if (!looped) fadeTail(*out, size_t(*rate * 0.02));
     return true;
 }
 
@@ -453,8 +456,6 @@ bool synthesizeInstrument(const InstrumentSpec& spec, XmInstrument* instrument, 
         ok = synthDrum(p, rnd, &wave, &rate);
     else if (kind == "sweep")
         ok = synthSweep(p, rnd, &wave, &rate);
-    else if (kind == "bell")
-        ok = synthBell(p, &wave, &rate);
     else if (kind == "tone")
         ok = synthTone(p, rnd, &wave, &rate, &loopStart, &loopLength, error);
     else {
@@ -464,6 +465,22 @@ bool synthesizeInstrument(const InstrumentSpec& spec, XmInstrument* instrument, 
     if (!ok) {
         *error = where + *error;
         return false;
+    }
+    if ((kind == "drum" || kind == "sweep") && p.num("loop", 0) > 0) {
+        size_t frames = size_t(p.num("loop", 0) * rate);
+        size_t fade = size_t(p.num("loop_fade", p.num("loop", 0) / 4) * rate);
+        if (!crossfadeLoop(wave, frames, fade, &loopStart)) {
+            *error = where + "loop and loop_fade do not fit in the sound's length";
+            return false;
+        }
+        loopLength = frames;
+    }
+    // Soft saturation: rounds the peaks off so the sound carries more level for the same peak.
+    // Applied value by value, so a loop stays a loop.
+    if (double drive = p.num("drive", 0); drive > 0) {
+        double top = 0;
+        for (double v : wave) top = std::max(top, std::fabs(v));
+        for (double& v : wave) v = top > 0 ? std::tanh(drive * v / top) : 0.0;
     }
     XmSample s;
     s.name = spec.name;

@@ -4,7 +4,9 @@
 // Every sound is computed from its parameters and a fixed seed, never from the clock, so the
 // generator writes the same bytes on every run. Pitched sounds are built additively from
 // harmonics that complete a whole number of cycles in the sample's loop, so their loops are
-// seamless and free of aliasing; drums and effects are one-shot and unlooped.
+// seamless and free of aliasing; drums and effects are one-shot, or end in a short crossfaded
+// loop of their noise that the instrument's volume envelope decays (a cymbal in a tenth of a
+// second of data, a riser that the score slides up). A "drive" softly saturates any sound.
 //
 // Pitch convention: a cell note C-4 sounds at 261.63 Hz (middle C) for every pitched
 // instrument; drums and effects sound at their synthesis rate on C-4.
