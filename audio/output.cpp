@@ -126,6 +126,9 @@ bool outputReset(Song* song) {
     output.nextBlock = 0;
     output.heardBlock.store(0, std::memory_order_relaxed);
     output.blocksFilled.store(0, std::memory_order_relaxed);
+    // The device counts from 0 again when its loop starts.
+    output.lastDevicePosition = 0;
+    output.playedBytes = 0;
     output.positionLog =
         static_cast<PositionLogEntry*>(platformAllocZeroed(sizeof(PositionLogEntry) * blockCount));
     return output.positionLog != nullptr;
@@ -171,18 +174,25 @@ void fillBlock() {
     output.blocksFilled.fetch_add(1, std::memory_order_release);
 }
 
+int32_t refillPlayedBlocks() {
+    int32_t playing = playingBlock();
+    int32_t filled = 0;
+    while (output.nextBlock != playing) {
+        output.mixBusy.store(1);
+        int32_t heard = output.heardBlock.load(std::memory_order_relaxed) + 1;
+        output.heardBlock.store(heard == blockCount ? 0 : heard, std::memory_order_release);
+        fillBlock();
+        output.mixBusy.store(0);
+        ++filled;
+    }
+    return filled;
+}
+
 uint32_t mixingThread(void*) {
     platformThreadSetName("qv-mixing");  // so that its share of the processor can be found
     output.threadDone.store(0);
     while (!output.stopRequested.load()) {
-        int32_t playing = playingBlock();
-        while (output.nextBlock != playing) {
-            output.mixBusy.store(1);
-            int32_t heard = output.heardBlock.load(std::memory_order_relaxed) + 1;
-            output.heardBlock.store(heard == blockCount ? 0 : heard, std::memory_order_release);
-            fillBlock();
-            output.mixBusy.store(0);
-        }
+        refillPlayedBlocks();
         platformSleepMs(pollIntervalMs);
     }
     output.threadDone.store(1);
@@ -210,8 +220,6 @@ bool songPlay(Song* song) {
     do fillBlock();
     while (output.nextBlock != 0);
 
-    output.lastDevicePosition = 0;
-    output.playedBytes = 0;
     if (!waveOutCalls.startLoop(output.device, output.waveRing,
                                 static_cast<uint32_t>(ringFrames) * bytesPerFrame)) {
         songStop(song);

@@ -85,6 +85,11 @@ bool outputAllocateRings();
 // Mixes block `output.nextBlock`, logs the song position, converts it into the wave ring and
 // moves nextBlock on.
 void fillBlock();
+// One poll of the mixing thread: asks the device where it plays, moves heardBlock to that
+// block and refills every block it has left behind since the last poll, in ring order, up to
+// (not including) the block under the cursor. Returns the number of blocks refilled. Only the
+// filling thread calls it (the mixing thread, or a test that drives a fake device offline).
+int32_t refillPlayedBlocks();
 // The mixing thread's procedure; `argument` is unused. Returns 0.
 uint32_t mixingThread(void* argument);
 // Spins while the mixing thread is inside a block fill. songFree calls it before songStop.

@@ -2,6 +2,7 @@
 // table. Runs inside the block fill of the audio output, one thread at a time.
 #include "player/sequencer.h"
 
+#include <cstdint>
 #include <cmath>
 
 #include "audio/voice.h"
@@ -25,6 +26,12 @@ enum : uint8_t {
 };
 
 constexpr uint8_t noteKeyOff = 255;
+
+// guard: portamento down has no musical limit, but a slide held for hours (about 1.5 hours at
+// the fastest speed and tempo) would carry the period past 32 bits. It stops where one more
+// step still fits; the voice reached its lowest pitch (100 Hz) long before that, so nothing
+// audible changes.
+constexpr int32_t maximumPeriod = INT32_MAX - 4 * 255;
 
 const Pattern& currentPattern(const Song* song) {
     return song->patterns[song->orders[song->orderPosition]];
@@ -130,7 +137,8 @@ void effectTick(Song* song, Channel& ch, const PatternCell& cell) {
             ch.changes |= CHANGE_PITCH;
             break;
         case EFFECT_PORTA_DOWN:
-            ch.period += 4 * ch.portaDownSpeed;
+            ch.period = ch.period > maximumPeriod - 4 * ch.portaDownSpeed ? maximumPeriod
+                                                                          : ch.period + 4 * ch.portaDownSpeed;
             ch.changes |= CHANGE_PITCH;
             break;
         case EFFECT_TONE_PORTA:

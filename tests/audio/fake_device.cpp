@@ -19,6 +19,37 @@ PlatformWaveOut* fakeOpen(int32_t rate, int32_t channels) {
     d.opens++;
     return d.refuseOpen ? nullptr : reinterpret_cast<PlatformWaveOut*>(&deviceToken);
 }
+// The playing device's own thread: copies what is due by its clock, chunk by chunk, then
+// publishes the new position (release: the mixing thread may rewrite what was copied).
+void readRing(FakeDevice* d) {
+    const auto* ring = static_cast<const uint8_t*>(d->ring);
+    const uint32_t chunkBytes = static_cast<uint32_t>(d->readerChunkFrames) * 4;
+    uint32_t cursor = 0;
+    uint64_t framesRead = 0;
+    std::vector<uint8_t> chunk(chunkBytes);
+    while (!d->readerStop.load()) {
+        auto elapsed = std::chrono::steady_clock::now().time_since_epoch().count() - d->startedAt.load();
+        double due = static_cast<double>(elapsed) * 1e-9 * d->clockSpeed * mixRate;
+        while (static_cast<double>(framesRead + d->readerChunkFrames) <= due) {
+            for (uint32_t i = 0; i < chunkBytes; ++i) {
+                chunk[i] = ring[cursor];
+                if (++cursor == d->ringBytes) cursor = 0;
+            }
+            const auto* samples = reinterpret_cast<const int16_t*>(chunk.data());
+            d->heard.insert(d->heard.end(), samples, samples + chunkBytes / 2);
+            framesRead += static_cast<uint64_t>(d->readerChunkFrames);
+            d->position.fetch_add(chunkBytes, std::memory_order_acq_rel);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void stopReader(FakeDevice& d) {
+    if (!d.reader.joinable()) return;
+    d.readerStop = true;
+    d.reader.join();
+}
+
 bool fakeStartLoop(PlatformWaveOut*, const void* ring, uint32_t bytes) {
     FakeDevice& d = *current;
     d.ring = ring;
@@ -27,16 +58,24 @@ bool fakeStartLoop(PlatformWaveOut*, const void* ring, uint32_t bytes) {
     d.position = 0;
     d.blocksFilledAtStart = output.blocksFilled.load();
     d.startedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (d.readerChunkFrames > 0 && d.clockSpeed > 0) {
+        d.readerStop = false;
+        d.heard.clear();
+        d.reader = std::thread(readRing, &d);
+    }
     return true;
 }
 uint32_t fakePosition(PlatformWaveOut*) {
     FakeDevice& d = *current;
-    if (d.clockSpeed <= 0) return d.position.load();
+    // Acquire-release, as the platform's device: the refills made before this call reach the
+    // reader before it reads the ring again.
+    if (d.clockSpeed <= 0 || d.reader.joinable()) return d.position.fetch_add(0, std::memory_order_acq_rel);
     auto elapsed = std::chrono::steady_clock::now().time_since_epoch().count() - d.startedAt.load();
     double seconds = static_cast<double>(elapsed) * 1e-9;
     return static_cast<uint32_t>(static_cast<uint64_t>(seconds * d.clockSpeed * mixRate) * 4);
 }
 void fakeReset(PlatformWaveOut*) {
+    stopReader(*current);
     current->resets++;
     current->playing = false;
     current->position = 0;
@@ -79,6 +118,7 @@ FakeDeviceScope::FakeDeviceScope() {
 
 FakeDeviceScope::~FakeDeviceScope() {
     waveOutCalls = platformWaveOutCalls;
+    stopReader(*current);
     delete current;
     current = nullptr;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 #include "audio/output.h"
 
@@ -21,6 +23,14 @@ struct FakeDevice {
     bool playing = false;
     // Blocks the output had filled when the device was started.
     uint32_t blocksFilledAtStart = 0;
+    // Above 0 (with clockSpeed) the device really plays: a thread of its own copies chunks of
+    // this many frames out of the ring at its play cursor into `heard`, at its own pace, and
+    // only then moves the position on, as a sound driver's callback does. The thread ends at
+    // reset; `heard` is the whole stream the device played.
+    int32_t readerChunkFrames = 0;
+    std::vector<int16_t> heard;
+    std::thread reader;
+    std::atomic<bool> readerStop{false};
 };
 
 FakeDevice& fakeDevice();

@@ -229,4 +229,64 @@ TEST_F(OutputTest, PlaysOnThroughTheWrapOfTheDevicePosition) {
     EXPECT_TRUE(played >> 32);
 }
 
+// Eight hours of playback, simulated offline: the fake device's byte count moves as a real
+// one does (mostly a callback's worth between polls, now and then most of the ring when the
+// thread was not run for a while) and the test makes the mixing thread's polls itself, so
+// hours pass in seconds. The count's 32 bits wrap after about 6.8 hours.
+TEST_F(OutputTest, EightHoursOfPlaybackAcrossTheWrapOfTheDevicePosition) {
+    constexpr uint64_t frames = uint64_t(8) * 3600 * 44100;
+    constexpr uint64_t blocks = frames / 884 + 100;  // the last poll may overshoot by a lap
+    // What every block logs when the song is mixed straight through, block after block, as
+    // the offline renderer mixes it.
+    struct Logged {
+        uint8_t order, row;
+        int32_t timeMs;
+    };
+    std::vector<Logged> reference(blocks);
+    ASSERT_TRUE(outputReset(song));
+    ASSERT_TRUE(outputAllocateRings());
+    for (Logged& entry : reference) {
+        fillBlock();
+        entry = {uint8_t(song->orderPosition), uint8_t(song->row), song->timeMs};
+    }
+    ASSERT_TRUE(songStop(song));
+    // Hours of song time neither stall nor jump: every 20 ms block adds 17..20 ms.
+    for (size_t g = 1; g < blocks; ++g) {
+        int32_t added = reference[g].timeMs - reference[g - 1].timeMs;
+        ASSERT_TRUE(added >= 17 && added <= 20) << "block " << g << " added " << added << " ms";
+    }
+
+    ASSERT_TRUE(outputReset(song));
+    ASSERT_TRUE(outputAllocateRings());
+    do fillBlock();
+    while (output.nextBlock != 0);
+    output.device = waveOutCalls.open(mixRate, 2);
+    ASSERT_NE(output.device, nullptr);
+
+    uint64_t played = 0;  // frames
+    uint32_t seed = 12345;
+    int64_t polls = 0, wrongUnder32Bits = 0;
+    while (played < frames) {
+        seed = seed * 1664525u + 1013904223u;
+        uint64_t step = (seed >> 8) % 16 == 0 ? (seed >> 12) % (99 * 884) : 512 * (1 + (seed >> 12) % 3);
+        uint64_t before = played / 884;
+        played += step;
+        fakeDevice().position = static_cast<uint32_t>(played * 4);
+        uint64_t heard = played / 884;
+        int32_t refilled = refillPlayedBlocks();
+        ++polls;
+        // Every block the device has left since the last poll is refilled once, in order.
+        ASSERT_EQ(uint64_t(refilled), heard - before) << "poll " << polls << " at frame " << played;
+        ASSERT_EQ(uint64_t(output.blocksFilled.load()), 100 + heard);
+        ASSERT_EQ(output.heardBlock.load(), int32_t(heard % 100));
+        // The getters give the entry logged when that very block was mixed, a lap ago.
+        ASSERT_EQ(songGetTime(song), reference[heard].timeMs) << "poll " << polls;
+        ASSERT_EQ(songGetRow(song), reference[heard].row);
+        ASSERT_EQ(songGetOrder(song), reference[heard].order);
+        if ((played * 4) >> 32 && (static_cast<uint32_t>(played * 4) / 4) % 88400 / 884 != heard % 100)
+            ++wrongUnder32Bits;
+    }
+    EXPECT_GT(wrongUnder32Bits, 0) << "the wrap was never crossed in a way the 32 bits alone get wrong";
+}
+
 }  // namespace

@@ -156,6 +156,15 @@ TEST_F(Sequencer, EffectsTickByTick) {
     }
 }
 
+TEST_F(Sequencer, PortamentoDownHeldForHoursStopsBeforeThePeriodOverflows) {
+    play({"C-4 01 .. 2FF", "--- .. .. 200"});
+    tick(song);
+    // Where hours of the fastest slide take the period: three more steps would pass 2^31 - 1.
+    channels[0].period = INT32_MAX - 3000;
+    const int32_t top = INT32_MAX - 1020;
+    EXPECT_EQ(run(8, period), (V{top - 960, top, top, top, top, top, top, top}));
+}
+
 TEST_F(Sequencer, FinetuneAndRelativeNoteSetThePeriod) {
     XmModule m = simpleModule(1, {xmPattern(1, {"C-4 01 .. ..."})});
     m.instruments[0].samples[0].finetune = -24;
