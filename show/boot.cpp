@@ -82,6 +82,19 @@ void smallFontTexCoords(int32_t code, float* coords) {
     coords[7] = t1 - cell;
 }
 
+namespace {
+
+// One band's rectangle inside the batch of drawNoiseBarLayer, wound as drawPixelQuad winds it,
+// so a part of no width is culled as it would be there.
+void noiseRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+    glVertex2i(x + width, y);
+    glVertex2i(x, y);
+    glVertex2i(x, y + height);
+    glVertex2i(x + width, y + height);
+}
+
+}  // namespace
+
 void drawNoiseBarLayer() {
     const int32_t w = show.windowWidth;
     const int32_t h = layout.stripeHeight;
@@ -90,22 +103,27 @@ void drawNoiseBarLayer() {
 
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
+    glLoadIdentity();
     setNoiseColour();
     // Band i covers rows (i - 1) h .. i h: band 0 lies above the window and bands below it use
-    // up random values unseen, so the picture depends on the window height only.
+    // up random values unseen, so the picture depends on the window height only. The bands
+    // that show go to GL as one batch; the others only take their random values.
+    glBegin(GL_QUADS);
     for (int32_t i = 0; i < show.windowHeight; ++i) {
         const int32_t top = (i - 1) * h;
+        const bool shows = top < show.windowHeight && top + h > 0;
         if (randomMod(4) != 0) {
-            drawPixelQuad(0, top, w, h);
+            if (shows) noiseRect(0, top, w, h);
             continue;
         }
         if (randomMod(4) == 0) setNoiseColour();
         const int32_t split = gridCells > 0 ? 16 * randomMod(gridCells) : 0;
         // A split at or left of 0 gives the left part no width; culling drops it.
-        drawPixelQuad(0, top, split, h);
+        if (shows) noiseRect(0, top, split, h);
         if (randomMod(8) == 0) setNoiseColour();
-        drawPixelQuad(split, top, w - split, h);
+        if (shows) noiseRect(split, top, w - split, h);
     }
+    glEnd();
     glEnable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
 }

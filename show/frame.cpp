@@ -180,7 +180,21 @@ void drawLayers() {
 
     show.fieldOfView = 90.0f;
     setPerspective(show.windowWidth, show.windowHeight);
-    if (show.tunnelOn) drawTunnelLayer();
+    if (show.tunnelOn) {
+        // The letterbox's bars and lines are opaque and drawn over the tunnel, so the tunnel
+        // need only fill the rows between them. Drawn as outlines (F2) they hide nothing.
+        const bool behindBars = show.letterboxOn && show.textured;
+        if (behindBars) {
+            const int32_t top = layout.topBarHeight + layout.lineHeight;
+            const int32_t bottom = layout.bottomBarHeight + layout.lineHeight;
+            glEnable(GL_SCISSOR_TEST);
+            // GL counts scissor rows from the bottom of the window.
+            const int32_t between = show.windowHeight - top - bottom;
+            glScissor(0, bottom, show.windowWidth, between > 0 ? between : 0);
+        }
+        drawTunnelLayer();
+        if (behindBars) glDisable(GL_SCISSOR_TEST);
+    }
 
     setOrtho(show.windowWidth, show.windowHeight);
     if (show.textured) glBindTexture(GL_TEXTURE_2D, atlasA);

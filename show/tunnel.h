@@ -3,6 +3,12 @@
 // field, seeded from the shared random generator by seedTunnel (called by initGl at every
 // display creation) and drawn by drawTunnelLayer (called by drawFrame while tunnelOn is set).
 //
+// The whole field is drawn in one batch: the processor places every sprite (roll, sway, class
+// transform) and GL draws the lot from one set of arrays. Sprites that cannot light a pixel
+// (beyond the fog's end, behind the near plane) are left out, and the larger pictures are drawn
+// as outlines cut to the part of the picture that is not black: everything the sprites add to
+// the screen stays, the pixels they would only add nothing to are not visited.
+//
 // Units: depth units (the tunnel depth D is 32; the viewer at z = 0 looks down -z), degrees
 // for the roll, show-clock radians for time. Main thread only.
 #pragma once
@@ -31,6 +37,39 @@ extern SpriteField sprites;
 
 void seedTunnel();
 void drawTunnelLayer();
+
+// The six pictures of atlas B that the sprites show.
+enum SpritePicture : int32_t {
+    PICTURE_BLUE_STAR,
+    PICTURE_GREEN_STAR,
+    PICTURE_RED_FLARE,
+    PICTURE_WHITE_GLOW,
+    PICTURE_CLOUD_1,
+    PICTURE_CLOUD_2,
+    PICTURE_COUNT
+};
+
+// The part of a picture that can light a pixel: a convex outline, counter-clockwise, in the
+// sprite quad's units (x, y within -0.25..0.25), with each point's texture coordinates. Cut
+// from the full quad by the picture's bounds along the axes and the diagonals, widened by the
+// reach of linear filtering, so every pixel outside samples only black texels.
+constexpr int32_t maxOutlinePoints = 12;
+struct SpriteOutline {
+    int32_t count;  // 0: the picture is all black and adds nothing
+    float x[maxOutlinePoints], y[maxOutlinePoints];
+    float s[maxOutlinePoints], t[maxOutlinePoints];
+};
+
+// The full quad of a picture with its texture coordinates, as the untextured (wireframe)
+// sprites are drawn.
+SpriteOutline spriteQuadOutline(int32_t picture);
+// Fits the outline of every picture to atlas B's texels: `rgb` holds width x height texels,
+// three bytes each, rows from t = 0 up, tightly packed. Null pixels give the full quads.
+void fitSpriteOutlines(const uint8_t* rgb, int32_t width, int32_t height);
+// Reads atlas B back from GL (after it was loaded) and fits the outlines to it; without an
+// image there, the full quads stay.
+void fitSpriteOutlinesToAtlas();
+const SpriteOutline& spriteOutline(int32_t picture);
 
 // The depth sprite i is drawn at for a travel; a sprite that has passed the viewer (z > 0) is
 // moved D units back for the frames that follow, and this one still returns the old depth.

@@ -1,10 +1,13 @@
 // Where a frame of the show goes, layer by layer: draws each scene of the show (boot screen
 // with noise bands, tunnel alone, letterbox with a page, a flash over it) in a real window for
-// a number of frames, finishing the GL work after every layer, and prints the mean wall-clock
+// a number of frames spread over one pass of the tunnel's field, finishing the GL work after every layer, and prints the mean wall-clock
 // and processor time (all threads, so llvmpipe's rasteriser threads count) of each layer and
 // of whole frames drawn as drawFrame draws them, with and without the buffer swap.
 //
-//   bench_layers [WIDTH HEIGHT [FRAMES]]      (default 1920 1080 60; needs a display)
+//   bench_layers [WIDTH HEIGHT [FRAMES [DIR]]]   (default 1920 1080 60; needs a display)
+//
+// With DIR, the last frame of each scene is also written there as SCENE.ppm, so that two
+// builds' pictures can be compared pixel by pixel.
 //
 // Not a test: the figures depend on the machine and on what else it is doing.
 #include <GL/gl.h>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -80,6 +84,7 @@ void letterboxScene() {
     show.typingIn = 1;
     layoutPage(1);
     text.layoutClock = show.showClock - 40.0f;
+    for (GlyphRecord& record : text.glyphRecords) record.startClock = show.showClock - 40.0f;
 }
 
 void flashScene() {
@@ -97,7 +102,8 @@ void tunnelByClass(int frames) {
                    {"green", firstGreenStar, firstRedFlare},
                    {"flares", firstRedFlare, firstCloud},
                    {"clouds", firstCloud, firstWhiteGlow},
-                   {"glows", firstWhiteGlow, spriteCapacity}};
+                   {"glows", firstWhiteGlow, spriteCapacity},
+                   {"all", 0, spriteCapacity}};
     const SpriteField saved = sprites;
     std::printf("tunnel by class:");
     for (const auto& c : classes) {
@@ -122,6 +128,7 @@ int main(int argc, char** argv) {
     const int width = argc > 2 ? std::atoi(argv[1]) : 1920;
     const int height = argc > 2 ? std::atoi(argv[2]) : 1080;
     const int frames = argc > 3 ? std::atoi(argv[3]) : 60;
+    const char* dumpDir = argc > 4 ? argv[4] : nullptr;
     GlWindow window(width, height);
     if (!window.ok()) {
         std::fprintf(stderr, "no GL window\n");
@@ -151,8 +158,9 @@ int main(int argc, char** argv) {
             return nullptr;
         };
         for (int f = 0; f < frames; ++f) {
-            // The show clock of a 60 fps show.
-            show.showClock += static_cast<float>(100.0 * 3.14159265358979 / 180.0 / 60.0);
+            // The frames spread over one full pass of the field (32 units of travel, 8 units of
+            // show clock, about 4.6 s), after which every sprite is back at its depth.
+            show.showClock += 8.0f / static_cast<float>(frames);
             if (show.flashOn || scene.setUp == flashScene) {
                 show.flashOn = 1;
                 show.flashStartClock = show.showClock - 0.5f;
@@ -181,6 +189,10 @@ int main(int argc, char** argv) {
             // The same frame as drawFrame draws it, with no finish between the layers.
             if (scene.setUp == flashScene) show.flashOn = 1;
             timed(cost("frame"), drawLayers);
+            if (dumpDir && f == frames - 1) {
+                const std::string path = std::string(dumpDir) + "/" + scene.name + ".ppm";
+                window.savePpm(path.c_str());
+            }
             timed(cost("swap"), [&window] { window.swap(); });
         }
         if (scene.setUp == tunnelScene) tunnelByClass(frames);

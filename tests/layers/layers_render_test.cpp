@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/resources.h"
 #include "shell/gl_state.h"
@@ -574,6 +575,90 @@ TEST_P(TunnelRender, FlaresGlowsAndCloudsFadeBeforeTheViewer) {
         isolate(c.sprite, c.z, 0.0f);
         drawTunnel(0.0f);
         expectPixel(w / 2, h / 2, rgbOf(c.grey, c.grey, c.grey), "sprite", 3);
+    }
+}
+
+// The field drawn the plain way, one quad per sprite through GL's own matrices, with the
+// pictures' full regions: what the batched, cut drawing of the tunnel layer must look like.
+void drawFieldOneQuadPerSprite(float tau) {
+    static const float quad[8] = {-0.25f, -0.25f, 0.25f, -0.25f, 0.25f, 0.25f, -0.25f, 0.25f};
+    static const float blue[8] = {0.125f, 0.875f, 0.0f, 0.875f, 0.0f, 1.0f, 0.125f, 1.0f};
+    static const float green[8] = {0.25f, 0.875f, 0.125f, 0.875f, 0.125f, 1.0f, 0.25f, 1.0f};
+    static const float flare[8] = {0.25f, 0.5f, 0.0f, 0.5f, 0.0f, 0.75f, 0.25f, 0.75f};
+    static const float glow[8] = {0.5f, 0.5f, 0.25f, 0.5f, 0.25f, 0.75f, 0.5f, 0.75f};
+    static const float cloud1[8] = {0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.5f};
+    static const float cloud2[8] = {1.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.5f, 1.0f, 0.5f};
+    const float travel = 4.0f * tau, roll = 4.0f * tau;
+    const float driftX = 8.0f * std::cos(tau / 8.0f), driftY = 8.0f * std::sin(tau / 4.0f);
+    glBindTexture(GL_TEXTURE_2D, atlasB);
+    glBlendFunc(GL_ONE, GL_SRC_ALPHA);
+    glVertexPointer(2, GL_FLOAT, 0, quad);
+    for (int32_t i = 0; i < spriteCapacity; ++i) {
+        const bool cloud = i >= firstCloud && i < firstWhiteGlow;
+        const float z = travel + sprites.spriteZ[i];
+        const float k = cloud ? 0.75f : 1.0f;
+        glLoadIdentity();
+        glRotatef(roll, 0.0f, 0.0f, 1.0f);
+        glTranslatef(sprites.spriteX[i] * k + driftX, sprites.spriteY[i] * k + driftY, z);
+        glColor3f(1.0f, 1.0f, 1.0f);
+        const float* coords = i < firstGreenStar ? blue : i < firstRedFlare ? green : flare;
+        if (i >= firstRedFlare && i < firstCloud) glScalef(8.0f, 8.0f, 1.0f);
+        if (cloud) {
+            const int32_t j = i - firstCloud;
+            glRotatef(11.25f * static_cast<float>(j), 0.0f, 0.0f, 1.0f);
+            glScalef(80.0f, 80.0f, 1.0f);
+            coords = j % 2 == 0 ? cloud1 : cloud2;
+            float rgb[3];
+            cloudColour(j, z, travel, rgb);
+            glColor3fv(rgb);
+        } else if (i >= firstWhiteGlow) {
+            const float size = 0.5f * sprites.spriteSizeSeed[i];
+            glScalef(size, size, 1.0f);
+            coords = glow;
+        }
+        if (i >= firstRedFlare && !cloud) {
+            const float b = spriteFade(z);
+            glColor3f(b, b, b);
+        }
+        glTexCoordPointer(2, GL_FLOAT, 0, coords);
+        glDrawArrays(GL_QUADS, 0, 4);
+    }
+}
+
+std::vector<uint8_t> readWindow(int w, int h) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+TEST_P(TunnelRender, BatchedCutSpritesLookLikeOneQuadPerSprite) {
+    // A field well into its flight, at moments with clouds near and far; every sprite has
+    // wrapped into the 32 units before the viewer.
+    for (const float tau : {40.0f, 43.3f, 47.9f}) {
+        for (int32_t i = 0; i < spriteCapacity; ++i)
+            while (4.0f * tau + sprites.spriteZ[i] > 0.0f) sprites.spriteZ[i] -= 32.0f;
+        const SpriteField field = sprites;
+        drawTunnel(tau);
+        const std::vector<uint8_t> batched = readWindow(w, h);
+        sprites = field;
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawFieldOneQuadPerSprite(tau);
+        const std::vector<uint8_t> plain = readWindow(w, h);
+
+        int lit = 0, differ = 0, far = 0;
+        for (size_t p = 0; p < plain.size(); p += 3) {
+            lit += plain[p] + plain[p + 1] + plain[p + 2] > 30;
+            int most = 0;
+            for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(plain[p + c] - batched[p + c]));
+            differ += most > 0;
+            far += most > 2;
+        }
+        // Placing the corners on the processor rounds a few edge pixels the other way.
+        EXPECT_GT(lit, w * h / 10) << "tau " << tau << ": the field must fill the view for the comparison";
+        EXPECT_EQ(far, 0) << "tau " << tau;
+        EXPECT_LT(differ, w * h / 1000) << "tau " << tau;
+        sprites = field;
     }
 }
 

@@ -1,10 +1,12 @@
 // The computation behind the boot screen and the star tunnel: the boot text's shape, the
-// tunnel's random seeding, the wrap of sprites that pass the viewer, and the fades and tints.
+// tunnel's random seeding, the wrap of sprites that pass the viewer, the fades and tints, and
+// the outlines that cut the sprites to the lit part of their pictures.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/helpers.h"
@@ -138,6 +140,106 @@ TEST(TunnelFades, CloudsAreTintedByPhaseAndFadeFromThirtyPercent) {
         EXPECT_NEAR(rgb[0], c.r, 1e-5f) << "cloud " << c.j << " z " << c.z;
         EXPECT_NEAR(rgb[1], c.g, 1e-5f) << "cloud " << c.j << " z " << c.z;
         EXPECT_NEAR(rgb[2], c.b, 1e-5f) << "cloud " << c.j << " z " << c.z;
+    }
+}
+
+// ---- Sprite outlines ----
+
+// A 256 x 256 atlas, rows from t = 0 up, three bytes a texel, black but for what a test lights.
+struct FakeAtlas {
+    std::vector<uint8_t> rgb = std::vector<uint8_t>(256 * 256 * 3, 0);
+    void light(int i, int j) { rgb[3 * (j * 256 + i) + 1] = 200; }
+};
+
+// Whether (s, t) lies inside the outline (convex, counter-clockwise in x, y; the winding in
+// s, t follows the picture's mirroring, so either sign counts as long as it is the same).
+bool insideOutline(const SpriteOutline& outline, float s, float t) {
+    int sign = 0;
+    for (int32_t p = 0; p < outline.count; ++p) {
+        const int32_t q = (p + 1) % outline.count;
+        const float cross = (outline.s[q] - outline.s[p]) * (t - outline.t[p]) -
+                            (outline.t[q] - outline.t[p]) * (s - outline.s[p]);
+        if (std::fabs(cross) < 1e-9f) continue;
+        const int side = cross > 0.0f ? 1 : -1;
+        if (sign != 0 && side != sign) return false;
+        sign = side;
+    }
+    return true;
+}
+
+float signedArea(const SpriteOutline& outline) {
+    float area = 0.0f;
+    for (int32_t p = 0; p < outline.count; ++p) {
+        const int32_t q = (p + 1) % outline.count;
+        area += outline.x[p] * outline.y[q] - outline.x[q] * outline.y[p];
+    }
+    return 0.5f * area;
+}
+
+TEST(SpriteOutlines, CoverEveryPixelThatLinearFilteringLightsAndCutTheBlackCorners) {
+    // Cloud 1 (texels 0..127 along s and t): a lit disc of radius 50 about (64, 64). The red
+    // flare (0..63 along s, 128..191 along t): a single lit texel in its corner.
+    FakeAtlas atlas;
+    std::vector<std::pair<int, int>> lit;
+    for (int j = 0; j < 128; ++j)
+        for (int i = 0; i < 128; ++i)
+            if ((i - 64) * (i - 64) + (j - 64) * (j - 64) <= 50 * 50) {
+                atlas.light(i, j);
+                lit.push_back({i, j});
+            }
+    atlas.light(0, 191);
+    fitSpriteOutlines(atlas.rgb.data(), 256, 256);
+
+    const SpriteOutline& cloud = spriteOutline(PICTURE_CLOUD_1);
+    ASSERT_GE(cloud.count, 3);
+    ASSERT_LE(cloud.count, maxOutlinePoints);
+    // Linear filtering reads a lit texel from anywhere less than a texel away on both axes.
+    for (const auto& [i, j] : lit)
+        for (const float du : {-0.99f, 0.0f, 0.99f})
+            for (const float dv : {-0.99f, 0.0f, 0.99f}) {
+                const float s = (i + 0.5f + du) / 256.0f, t = (j + 0.5f + dv) / 256.0f;
+                ASSERT_TRUE(insideOutline(cloud, s, t)) << "texel " << i << ", " << j;
+            }
+    // The black corners of the region are cut away: the disc's octagon is well under the square.
+    EXPECT_FALSE(insideOutline(cloud, 4.0f / 256.0f, 4.0f / 256.0f));
+    EXPECT_FALSE(insideOutline(cloud, 124.0f / 256.0f, 124.0f / 256.0f));
+    EXPECT_LT(std::fabs(signedArea(cloud)), 0.75f * 0.5f * 0.5f);
+    // Every point keeps the quad's mapping from its corner units to the atlas (cloud 1: x from
+    // -0.25 to 0.25 runs s from 0.5 down to 0, y runs t from 0 up to 0.5), and the winding stays
+    // counter-clockwise so that culling keeps the sprite.
+    for (int32_t p = 0; p < cloud.count; ++p) {
+        EXPECT_NEAR(cloud.s[p], 0.5f - (cloud.x[p] + 0.25f), 1e-6f);
+        EXPECT_NEAR(cloud.t[p], cloud.y[p] + 0.25f, 1e-6f);
+    }
+    EXPECT_GT(signedArea(cloud), 0.0f);
+
+    // A lit texel in a corner keeps that corner of the flare.
+    const SpriteOutline& flare = spriteOutline(PICTURE_RED_FLARE);
+    ASSERT_GE(flare.count, 3);
+    EXPECT_TRUE(insideOutline(flare, 0.5f / 256.0f, 191.5f / 256.0f));
+    EXPECT_TRUE(insideOutline(flare, 0.01f / 256.0f, 191.99f / 256.0f));
+    EXPECT_FALSE(insideOutline(flare, 40.0f / 256.0f, 140.0f / 256.0f));
+    EXPECT_GT(signedArea(flare), 0.0f);
+
+    // An all-black picture adds nothing anywhere: nothing of it is drawn.
+    EXPECT_EQ(spriteOutline(PICTURE_BLUE_STAR).count, 0);
+}
+
+TEST(SpriteOutlines, WithoutAnAtlasEverySpriteIsItsFullQuad) {
+    fitSpriteOutlines(nullptr, 0, 0);
+    for (int32_t picture = 0; picture < PICTURE_COUNT; ++picture) {
+        const SpriteOutline& outline = spriteOutline(picture);
+        const SpriteOutline quad = spriteQuadOutline(picture);
+        ASSERT_EQ(outline.count, 4) << picture;
+        EXPECT_EQ(0, std::memcmp(&outline, &quad, sizeof quad)) << picture;
+        EXPECT_FLOAT_EQ(signedArea(outline), 0.25f) << picture;
+    }
+    // The quads carry the pictures' regions: cloud 2 is the right half of the atlas's lower half.
+    const SpriteOutline cloud2 = spriteQuadOutline(PICTURE_CLOUD_2);
+    const float corners[8] = {1.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.5f, 1.0f, 0.5f};
+    for (int32_t p = 0; p < 4; ++p) {
+        EXPECT_EQ(cloud2.s[p], corners[2 * p]);
+        EXPECT_EQ(cloud2.t[p], corners[2 * p + 1]);
     }
 }
 

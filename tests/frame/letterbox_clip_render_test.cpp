@@ -1,0 +1,87 @@
+// The frame driver draws the tunnel only between the letterbox's bars, which cover it anyway:
+// the frame must look exactly as if the tunnel had been drawn everywhere and then covered,
+// filled and as outlines (F2), where the bars hide nothing.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "shell/display.h"
+#include "shell/gl_state.h"
+#include "shell/timer.h"
+#include "show/overlays.h"
+#include "show/tunnel.h"
+#include "tests/frame/fake_sources.h"
+#include "tests/support/gl_window.h"
+
+namespace {
+
+std::vector<uint8_t> readWindow() {
+    std::vector<uint8_t> rgb(640 * 480 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+// Lit pixels in window rows y0..y1 (from the top).
+int litInRows(const std::vector<uint8_t>& rgb, int y0, int y1) {
+    int lit = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const uint8_t* p = &rgb[(static_cast<size_t>(479 - y) * 640 + x) * 3];
+            lit += p[0] + p[1] + p[2] > 40;
+        }
+    return lit;
+}
+
+TEST(FrameRender, TunnelBehindTheLetterboxLooksAsIfDrawnEverywhere) {
+    GlWindow window(640, 480);
+    ASSERT_TRUE(window.ok());
+    for (const uint8_t textured : {1, 0}) {
+        resetShow();
+        ASSERT_TRUE(initGl());
+        show.textured = textured;
+        glPolygonMode(GL_FRONT_AND_BACK, textured ? GL_FILL : GL_LINE);
+        show.bootOn = 0;
+        show.tunnelOn = show.shadeStripOn = show.letterboxOn = show.screenFilterOn = 1;
+        show.clearColour[0] = show.clearColour[1] = 0.0f;
+        show.clearColour[2] = 0.09375f;
+        // Well into the flight, every sprite in the 32 units before the viewer.
+        show.tunnelStartClock = 0.0f;
+        show.showClock = 40.0f;
+        for (int32_t i = 0; i < spriteCapacity; ++i)
+            while (160.0f + sprites.spriteZ[i] > 0.0f) sprites.spriteZ[i] -= 32.0f;
+
+        glBindTexture(GL_TEXTURE_2D, textured ? atlasA : 0);
+        drawLayers();
+        const std::vector<uint8_t> clipped = readWindow();
+
+        // The same layers one after another, the tunnel over the whole window.
+        glClearColor(show.clearColour[0], show.clearColour[1], show.clearColour[2], 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        setPerspective(640, 480);
+        drawTunnelLayer();
+        setOrtho(640, 480);
+        if (textured) glBindTexture(GL_TEXTURE_2D, atlasA);
+        drawShadeStripLayer();
+        drawLetterboxLayer();
+        drawScreenFilterLayer();
+        const std::vector<uint8_t> covered = readWindow();
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+        // The rows right inside the blue lines (u = 2: 116..119 and 432..435) must hold some of
+        // the tunnel, or a clip that cuts them would go unseen.
+        EXPECT_GT(litInRows(covered, 116, 119) + litInRows(covered, 432, 435), 0) << int(textured);
+        int differ = 0;
+        for (size_t p = 0; p < covered.size(); ++p) differ += covered[p] != clipped[p];
+        EXPECT_EQ(differ, 0) << (textured ? "filled" : "outlines");
+        if (HasFailure())
+            window.savePpm(textured ? "letterbox_clip_filled.ppm" : "letterbox_clip_outlines.ppm");
+        destroyTimer(displayTimer);
+        displayTimer = nullptr;
+    }
+}
+
+}  // namespace
