@@ -36,8 +36,8 @@ bool initGl() {
 
     loadTexture(atlasA, GL_REPEAT, GL_NEAREST);
     loadTexture(atlasB, GL_CLAMP, GL_LINEAR);
-    // The tunnel draws its larger sprites cut to the lit part of their pictures.
-    fitSpriteOutlinesToAtlas();
+    // The tunnel cuts its larger sprites to the lit part of their pictures.
+    setUpTunnelGl();
 
     // The timer belongs to the display; a set-up run again on a live display replaces it.
     if (displayTimer) destroyTimer(displayTimer);

@@ -215,7 +215,27 @@ void fitSpriteOutlines(const uint8_t* rgb, int32_t width, int32_t height) {
             rgb ? fitOutline(picture, rgb, width, height) : spriteQuadOutline(picture);
 }
 
-void fitSpriteOutlinesToAtlas() {
+namespace {
+
+// The clouds are soft and magnified: their farthest texels span H / 205 window pixels. From
+// this window height on, a cloud texel spans at least four, and the clouds are drawn at half
+// the window's size and stretched back with linear filtering, at a quarter of the fill.
+constexpr int32_t halfSizeCloudsFromHeight = 820;
+
+// The half-size picture of the clouds, copied from the back buffer into a texture of its size.
+struct CloudImage {
+    GLuint texture;  // 0 until made for this display
+    int32_t width, height;
+};
+CloudImage cloudImage;
+
+}  // namespace
+
+void setUpTunnelGl() {
+    // A display set up again on the same context would keep the old picture's texture.
+    if (cloudImage.texture && glIsTexture(cloudImage.texture)) glDeleteTextures(1, &cloudImage.texture);
+    cloudImage = CloudImage{};
+
     // Atlas B is 256 x 256; any other size keeps the full quads.
     static uint8_t texels[256 * 256 * 3];
     GLint width = 0, height = 0;
@@ -261,6 +281,8 @@ struct FieldMotion {
 
 // Whether a sprite at depth z can change a pixel: not beyond the fog's end, where it would
 // add black, and not wholly behind the near plane, where it is clipped away.
+constexpr float fogStart = tunnelDepth * 0.5f;
+
 bool canLight(float z) {
     return z > -tunnelDepth && z <= -nearPlane;
 }
@@ -273,6 +295,10 @@ void addSprite(const FieldMotion& m, int32_t i, float k, float z, const SpriteOu
     const float px = sprites.spriteX[i] * k + m.driftX;
     const float py = sprites.spriteY[i] * k + m.driftY;
     const int32_t first = batch.vertexCount;
+    // The fog's linear fall-off to black is the same all over a sprite, which lies at one
+    // depth: it is applied here to the colour, and GL's own fog stays off for the tunnel.
+    const float fog = std::fmin(1.0f, (tunnelDepth + z) / (tunnelDepth - fogStart));
+    const float fogged[3] = {rgb[0] * fog, rgb[1] * fog, rgb[2] * fog};
     for (int32_t p = 0; p < outline.count; ++p) {
         const float cx = outline.x[p] * scale;
         const float cy = outline.y[p] * scale;
@@ -285,9 +311,9 @@ void addSprite(const FieldMotion& m, int32_t i, float k, float z, const SpriteOu
         batch.texCoords[2 * batch.vertexCount] = outline.s[p];
         batch.texCoords[2 * batch.vertexCount + 1] = outline.t[p];
         float* colour = &batch.colours[3 * batch.vertexCount];
-        colour[0] = rgb[0];
-        colour[1] = rgb[1];
-        colour[2] = rgb[2];
+        colour[0] = fogged[0];
+        colour[1] = fogged[1];
+        colour[2] = fogged[2];
         ++batch.vertexCount;
     }
     if (quad) return;
@@ -303,6 +329,64 @@ void turnOf(float degrees, float* c, float* s) {
     const double radians = static_cast<double>(degrees) * 3.14159265358979323846 / 180.0;
     *c = static_cast<float>(std::cos(radians));
     *s = static_cast<float>(std::sin(radians));
+}
+
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
+
+// The clouds (the batch's first `count` indices) drawn at half the window's size into its
+// lower left corner, onto the clear colour already there, copied into a texture and stretched
+// over the whole window, which they replace. Additive drawing makes this the same as adding
+// them to the cleared window at full size, up to the smoothing of the stretch.
+void drawCloudsAtHalfSize(int32_t count) {
+    const int32_t w = show.windowWidth, h = show.windowHeight;
+    const int32_t halfW = (w + 1) / 2, halfH = (h + 1) / 2;
+    if (!cloudImage.texture || cloudImage.width != halfW || cloudImage.height != halfH) {
+        if (!cloudImage.texture) glGenTextures(1, &cloudImage.texture);
+        cloudImage.width = halfW;
+        cloudImage.height = halfH;
+        glBindTexture(GL_TEXTURE_2D, cloudImage.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, halfW, halfH, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, atlasB);
+    }
+
+    // The half-size picture needs the whole corner, whatever the letterbox clips.
+    const GLboolean clipped = glIsEnabled(GL_SCISSOR_TEST);
+    if (clipped) glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, halfW, halfH);
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, batch.indices);
+    glBindTexture(GL_TEXTURE_2D, cloudImage.texture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, halfW, halfH);
+    glViewport(0, 0, w, h);
+    if (clipped) glEnable(GL_SCISSOR_TEST);
+
+    // Stretched over the window in clip coordinates, opaque; at eye depth 0 the fog leaves it.
+    static const float corners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
+    static const float coords[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+    glDisable(GL_BLEND);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glVertexPointer(2, GL_FLOAT, 0, corners);
+    glTexCoordPointer(2, GL_FLOAT, 0, coords);
+    glDrawArrays(GL_QUADS, 0, 4);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_BLEND);
+
+    glBindTexture(GL_TEXTURE_2D, atlasB);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, batch.positions);
+    glTexCoordPointer(2, GL_FLOAT, 0, batch.texCoords);
 }
 
 }  // namespace
@@ -341,12 +425,6 @@ void drawTunnelLayer() {
                       true);
     }
     const int32_t starVertices = batch.vertexCount;
-    for (int32_t i = firstRedFlare; i < firstCloud; ++i) {
-        const float z = advanceSprite(i, travel);
-        const float b = spriteFade(z);
-        const float grey[3] = {b, b, b};
-        if (canLight(z) && b > 0.0f) addSprite(m, i, 1.0f, z, redFlare, 8.0f, 1.0f, 0.0f, grey, !cut);
-    }
     for (int32_t j = 0; j < cloudCount; ++j) {
         const int32_t i = firstCloud + j;
         const float z = advanceSprite(i, travel);
@@ -358,6 +436,13 @@ void drawTunnelLayer() {
         turnOf(11.25f * static_cast<float>(j), &turnCos, &turnSin);
         addSprite(m, i, 0.75f, z, clouds[j % 2], 80.0f, turnCos, turnSin, rgb, !cut);
     }
+    const int32_t cloudIndices = batch.indexCount;
+    for (int32_t i = firstRedFlare; i < firstCloud; ++i) {
+        const float z = advanceSprite(i, travel);
+        const float b = spriteFade(z);
+        const float grey[3] = {b, b, b};
+        if (canLight(z) && b > 0.0f) addSprite(m, i, 1.0f, z, redFlare, 8.0f, 1.0f, 0.0f, grey, !cut);
+    }
     for (int32_t i = firstWhiteGlow; i < spriteCapacity; ++i) {
         const float z = advanceSprite(i, travel);
         const float b = spriteFade(z);
@@ -368,15 +453,23 @@ void drawTunnelLayer() {
     }
 
     glLoadIdentity();
+    glDisable(GL_FOG);
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, batch.positions);
     glTexCoordPointer(2, GL_FLOAT, 0, batch.texCoords);
     glColorPointer(3, GL_FLOAT, 0, batch.colours);
-    if (cut) {
+    if (cut && show.windowHeight >= halfSizeCloudsFromHeight) {
+        // The clouds first: their picture replaces the cleared window; the rest adds to it.
+        drawCloudsAtHalfSize(cloudIndices);
+        glDrawArrays(GL_QUADS, 0, starVertices);
+        glDrawElements(GL_TRIANGLES, batch.indexCount - cloudIndices, GL_UNSIGNED_SHORT,
+                       batch.indices + cloudIndices);
+    } else if (cut) {
         glDrawArrays(GL_QUADS, 0, starVertices);
         glDrawElements(GL_TRIANGLES, batch.indexCount, GL_UNSIGNED_SHORT, batch.indices);
     } else {
         glDrawArrays(GL_QUADS, 0, batch.vertexCount);
     }
     glDisableClientState(GL_COLOR_ARRAY);
+    glEnable(GL_FOG);
 }

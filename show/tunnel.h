@@ -7,7 +7,8 @@
 // transform) and GL draws the lot from one set of arrays. Sprites that cannot light a pixel
 // (beyond the fog's end, behind the near plane) are left out, and the larger pictures are drawn
 // as outlines cut to the part of the picture that is not black: everything the sprites add to
-// the screen stays, the pixels they would only add nothing to are not visited.
+// the screen stays, the pixels they would only add nothing to are not visited. In tall windows
+// the clouds, soft and magnified, are drawn at half size and stretched over the window.
 //
 // Units: depth units (the tunnel depth D is 32; the viewer at z = 0 looks down -z), degrees
 // for the roll, show-clock radians for time. Main thread only.
@@ -66,9 +67,10 @@ SpriteOutline spriteQuadOutline(int32_t picture);
 // Fits the outline of every picture to atlas B's texels: `rgb` holds width x height texels,
 // three bytes each, rows from t = 0 up, tightly packed. Null pixels give the full quads.
 void fitSpriteOutlines(const uint8_t* rgb, int32_t width, int32_t height);
-// Reads atlas B back from GL (after it was loaded) and fits the outlines to it; without an
-// image there, the full quads stay.
-void fitSpriteOutlinesToAtlas();
+// The tunnel's part of a display's GL set-up, after the atlases are loaded: reads atlas B
+// back and fits the outlines to it (without an image there, the full quads stay), and forgets
+// the half-size cloud picture of an earlier display.
+void setUpTunnelGl();
 const SpriteOutline& spriteOutline(int32_t picture);
 
 // The depth sprite i is drawn at for a travel; a sprite that has passed the viewer (z > 0) is

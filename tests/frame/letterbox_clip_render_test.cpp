@@ -16,29 +16,38 @@
 
 namespace {
 
-std::vector<uint8_t> readWindow() {
-    std::vector<uint8_t> rgb(640 * 480 * 3);
+std::vector<uint8_t> readWindow(int w, int h) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     return rgb;
 }
 
 // Lit pixels in window rows y0..y1 (from the top).
-int litInRows(const std::vector<uint8_t>& rgb, int y0, int y1) {
+int litInRows(const std::vector<uint8_t>& rgb, int w, int h, int y0, int y1) {
     int lit = 0;
     for (int y = y0; y <= y1; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const uint8_t* p = &rgb[(static_cast<size_t>(479 - y) * 640 + x) * 3];
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &rgb[(static_cast<size_t>(h - 1 - y) * w + x) * 3];
             lit += p[0] + p[1] + p[2] > 40;
         }
     return lit;
 }
 
-TEST(FrameRender, TunnelBehindTheLetterboxLooksAsIfDrawnEverywhere) {
-    GlWindow window(640, 480);
+// At 640 x 480 (u = 2) and 1280 x 960 (u = 3, tall enough for the clouds' half-size picture,
+// which needs the rows the clip leaves out).
+class LetterboxClip : public ::testing::TestWithParam<int> {};
+
+TEST_P(LetterboxClip, TunnelBehindTheLetterboxLooksAsIfDrawnEverywhere) {
+    const int w = GetParam(), h = w * 3 / 4;
+    GlWindow window(w, h);
     ASSERT_TRUE(window.ok());
     for (const uint8_t textured : {1, 0}) {
         resetShow();
+        show.windowWidth = w;
+        show.windowHeight = h;
+        computeScreenLayout(w, h);
+        const int u = show.scaleUnit;
         ASSERT_TRUE(initGl());
         show.textured = textured;
         glPolygonMode(GL_FRONT_AND_BACK, textured ? GL_FILL : GL_LINE);
@@ -54,26 +63,29 @@ TEST(FrameRender, TunnelBehindTheLetterboxLooksAsIfDrawnEverywhere) {
 
         glBindTexture(GL_TEXTURE_2D, textured ? atlasA : 0);
         drawLayers();
-        const std::vector<uint8_t> clipped = readWindow();
+        const std::vector<uint8_t> clipped = readWindow(w, h);
 
         // The same layers one after another, the tunnel over the whole window.
         glClearColor(show.clearColour[0], show.clearColour[1], show.clearColour[2], 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_TEXTURE_2D);
         glEnable(GL_BLEND);
-        setPerspective(640, 480);
+        setPerspective(w, h);
         drawTunnelLayer();
-        setOrtho(640, 480);
+        setOrtho(w, h);
         if (textured) glBindTexture(GL_TEXTURE_2D, atlasA);
         drawShadeStripLayer();
         drawLetterboxLayer();
         drawScreenFilterLayer();
-        const std::vector<uint8_t> covered = readWindow();
+        const std::vector<uint8_t> covered = readWindow(w, h);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
-        // The rows right inside the blue lines (u = 2: 116..119 and 432..435) must hold some of
-        // the tunnel, or a clip that cuts them would go unseen.
-        EXPECT_GT(litInRows(covered, 116, 119) + litInRows(covered, 432, 435), 0) << int(textured);
+        // The rows right inside the blue lines (58u on, and up to h - 22u) must hold some of the
+        // tunnel, or a clip that cuts them would go unseen.
+        EXPECT_GT(
+            litInRows(covered, w, h, 58 * u, 60 * u) + litInRows(covered, w, h, h - 24 * u, h - 22 * u - 1),
+            0)
+            << int(textured);
         int differ = 0;
         for (size_t p = 0; p < covered.size(); ++p) differ += covered[p] != clipped[p];
         EXPECT_EQ(differ, 0) << (textured ? "filled" : "outlines");
@@ -83,5 +95,7 @@ TEST(FrameRender, TunnelBehindTheLetterboxLooksAsIfDrawnEverywhere) {
         displayTimer = nullptr;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LetterboxClip, ::testing::Values(640, 1280));
 
 }  // namespace

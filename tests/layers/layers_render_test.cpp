@@ -634,7 +634,8 @@ std::vector<uint8_t> readWindow(int w, int h) {
 
 TEST_P(TunnelRender, BatchedCutSpritesLookLikeOneQuadPerSprite) {
     // A field well into its flight, at moments with clouds near and far; every sprite has
-    // wrapped into the 32 units before the viewer.
+    // wrapped into the 32 units before the viewer. 1280 x 960 is tall enough for the clouds'
+    // half-size picture.
     for (const float tau : {40.0f, 43.3f, 47.9f}) {
         for (int32_t i = 0; i < spriteCapacity; ++i)
             while (4.0f * tau + sprites.spriteZ[i] > 0.0f) sprites.spriteZ[i] -= 32.0f;
@@ -646,18 +647,32 @@ TEST_P(TunnelRender, BatchedCutSpritesLookLikeOneQuadPerSprite) {
         drawFieldOneQuadPerSprite(tau);
         const std::vector<uint8_t> plain = readWindow(w, h);
 
-        int lit = 0, differ = 0, far = 0;
+        int lit = 0, differ = 0, far = 0, largest = 0;
+        double total = 0.0;
         for (size_t p = 0; p < plain.size(); p += 3) {
             lit += plain[p] + plain[p + 1] + plain[p + 2] > 30;
             int most = 0;
-            for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(plain[p + c] - batched[p + c]));
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(plain[p + c] - batched[p + c]);
+                most = std::max(most, d);
+                total += d;
+            }
+            largest = std::max(largest, most);
             differ += most > 0;
             far += most > 2;
         }
-        // Placing the corners on the processor rounds a few edge pixels the other way.
+        const double mean = total / static_cast<double>(plain.size());
         EXPECT_GT(lit, w * h / 10) << "tau " << tau << ": the field must fill the view for the comparison";
-        EXPECT_EQ(far, 0) << "tau " << tau;
-        EXPECT_LT(differ, w * h / 1000) << "tau " << tau;
+        if (h < 820) {
+            // Placing the corners on the processor rounds a few edge pixels the other way.
+            EXPECT_EQ(far, 0) << "tau " << tau;
+            EXPECT_LT(differ, w * h / 1000) << "tau " << tau;
+        } else {
+            // Tall windows draw the clouds at half size and stretch them: the soft clouds come
+            // out smoothed by a level or two here and there, never more than a few.
+            EXPECT_LE(largest, 6) << "tau " << tau;
+            EXPECT_LT(mean, 0.5) << "tau " << tau;
+        }
         sprites = field;
     }
 }
