@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test, headless: the full build (unit, render and
 # end-to-end tests under a private Xvfb), the AddressSanitizer/UBSan build of the unit
-# tests, the ThreadSanitizer build of the output's thread tests, and a bounded fuzz run.
+# tests, the ThreadSanitizer build of the output's thread tests, a bounded fuzz run, and the
+# Windows program: both cross builds, their imports, the unit tests and the 64-bit program
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -11,6 +13,8 @@ qv_build build full
 qv_build build-asan asan
 qv_build build-tsan tsan
 CC=clang CXX=clang++ qv_build build-fuzz fuzz
+qv_build_preset mingw-x64
+qv_build_preset mingw-i686
 
 qv_start_xvfb
 # No sound card here: tests that need a device choose SDL's disk driver themselves.
@@ -24,4 +28,16 @@ ctest --test-dir build --output-on-failure -L e2e --repeat until-pass:2 || statu
 ctest --test-dir build-asan --output-on-failure -j2 -L unit || status=1
 ctest --test-dir build-tsan --output-on-failure -L tsan || status=1
 ctest --test-dir build-fuzz --output-on-failure -L fuzz || status=1
+
+# The Windows program. A private Wine prefix, made once for the unit tests and the program.
+bash tests/wine/imports.sh build-mingw-x64/shell/quorvex.exe build-mingw-i686/shell/quorvex.exe || status=1
+source scripts/wine.sh
+trap 'qv_wine_stop; kill $QV_XVFB_PID 2>/dev/null || true' EXIT
+if qv_wine_prefix; then
+    ctest --test-dir build-mingw-x64 --output-on-failure -j2 -L wine || status=1
+    bash tests/wine/e2e.sh build-mingw-x64/shell/quorvex.exe build/shell/quorvex build/tools/xmrender/xmrender \
+        resources/quorvex.xm || status=1
+else
+    status=1
+fi
 exit $status

@@ -4,7 +4,8 @@
 QV_PACKAGES=(cmake g++ make pkg-config clang libclang-rt-14-dev libsdl2-dev libglu1-mesa-dev
   libgtest-dev googletest libbenchmark-dev xvfb xfonts-base xdotool imagemagick x11-utils
   libx11-dev libxfixes-dev evilwm twm sox bc
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 pulseaudio pulseaudio-utils stress-ng python3)
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 pulseaudio pulseaudio-utils stress-ng python3
+  python3-numpy)
 
 # Installs the missing packages (as root), or prints the apt-get line and fails (not root).
 qv_install_packages() {
@@ -69,6 +70,13 @@ qv_launch_xvfb() {
   done
   echo "could not start Xvfb" >&2
   return 1
+}
+
+# qv_build_preset NAME: configures and builds a CMake preset (the Windows cross builds; log in
+# build-NAME.configure.log).
+qv_build_preset() {
+  cmake --preset "$1" >"build-$1.configure.log" 2>&1 || { cat "build-$1.configure.log"; return 1; }
+  cmake --build --preset "$1"
 }
 
 # Starts a private Xvfb for this script and exports DISPLAY; stopped at exit.

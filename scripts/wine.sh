@@ -19,14 +19,16 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 qv_wine_prefix() {
     QV_WINE_DIR=$(mktemp -d /tmp/qv-wine.XXXXXX)
     export WINEPREFIX=$QV_WINE_DIR/prefix
+    mkdir -p "$WINEPREFIX"
+    # One server for the set-up and all the runs that follow, instead of one per program
+    # start; started first, since it refuses to start beside a running one.
+    "$QV_WINESERVER" -p || { echo "could not start the wine server" >&2; return 1; }
     # Bounded: a prefix that cannot be made within five minutes will not be made.
     if ! timeout -s KILL 300 "$QV_WINE" wineboot -i >"$QV_WINE_DIR/wineboot.log" 2>&1; then
         echo "wineboot failed:" >&2
         tail -20 "$QV_WINE_DIR/wineboot.log" >&2
         return 1
     fi
-    # One server for all the runs that follow, instead of one per program start.
-    "$QV_WINESERVER" -p
 }
 
 # qv_wine_stop: ends this prefix's wine server and removes the prefix.

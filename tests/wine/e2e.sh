@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The Windows program under Wine, on a private Xvfb, driven as a person would:
+#   - the start question appears with the intro's caption and takes No from the keyboard;
+#   - a window with that caption comes up whose client area (the GL surface) is 640 x 480;
+#   - its boot screen has the pixels of the Linux program's boot screen: frame, label, boot
+#     text and cursor in the same places (the noise bands behind them are random);
+#   - the music reaches a PulseAudio null sink through Wine's own driver and is the tune as
+#     xmrender renders it;
+#   - Escape ends the program with 27.
+#
+#   e2e.sh QUORVEX.exe LINUX_QUORVEX XMRENDER MODULE
+#
+# Uses the Wine prefix in WINEPREFIX when there is one (test.sh makes it), else makes its
+# own. Every wait is bounded; a key is sent once, after its target has the focus, so a lost
+# key fails the test rather than being sent again.
+source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/../../scripts/wine.sh"
+exe=$1
+linux=$2
+xmrender=$3
+module=$4
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/qv-wine-e2e.XXXXXX)
+
+own_prefix=0
+if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
+    qv_wine_prefix || fail "no Wine prefix"
+    own_prefix=1
+fi
+finish() {
+    qv_cleanup
+    [ $own_prefix = 1 ] && qv_wine_stop
+    rm -rf "$work"
+}
+trap finish EXIT
+
+qv_display
+
+# A private sound server: its own runtime folder and socket, a null sink whose monitor the
+# recorder reads, never ending by itself while idle.
+mkdir -p "$work/pulse/run" "$work/pulse/home"
+export PULSE_SERVER=unix:$work/pulse/run/native
+HOME=$work/pulse/home XDG_RUNTIME_DIR=$work/pulse/run PULSE_RUNTIME_PATH=$work/pulse/run \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/run/native" \
+    --load="module-null-sink sink_name=qv rate=44100 channels=2" >"$work/pulse.log" 2>&1 &
+QV_PIDS+=("$!")
+for _ in $(seq 1 100); do
+    HOME=$work/pulse/home pactl info >/dev/null 2>&1 && break
+    sleep 0.2
+done
+HOME=$work/pulse/home pactl set-default-sink qv >/dev/null 2>&1 || fail "the sound server did not start: $(tail -5 "$work/pulse.log")"
+# The recorder first, so the sink never waits for a listener.
+HOME=$work/pulse/home parec -d qv.monitor --raw --format=s16le --rate=44100 --channels=2 >"$work/sink.raw" &
+QV_PIDS+=("$!")
+sleep 0.5
+
+# focus WINDOW: gives WINDOW the keyboard focus, as a person clicking it would (there is no
+# window manager to do it), and checks that it has it: the window itself or a window in it.
+focus() {
+    local now
+    timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null
+    for _ in $(seq 1 50); do
+        now=$(xdotool getwindowfocus 2>/dev/null)
+        if [ -n "$now" ] && { [ "$now" = "$(($1))" ] || xwininfo -id "$1" -tree 2>/dev/null | grep -q "$(printf '0x%x' "$now") "; }; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+# shot_boot WINDOW FILE: screenshots of WINDOW, one after the other, until one shows the boot
+# screen (it lasts three seconds from the first frame); false after 30 s, with the last
+# picture kept as FILE.png.
+shot_boot() {
+    local end=$((SECONDS + 30)) verdict=
+    while [ $SECONDS -lt $end ]; do
+        kill -0 "$QV_PID" 2>/dev/null || fail "the program ended while waiting for its boot screen"
+        if qv_shot "$1" "$2" 2>/dev/null; then
+            verdict=$(python3 "$here/boot_pixels.py" "$2") && return 0
+        fi
+    done
+    echo "last picture: $verdict" >&2
+    /usr/bin/convert "$2" "$2.png" 2>/dev/null
+    return 1
+}
+
+# The Linux program's boot screen, the reference.
+qv_start "$linux"
+qv_answer "$QV_CAPTION" Escape
+win=$(qv_window) || exit 1
+shot_boot "$win" "$work/linux.ppm" || { cp "$work/linux.ppm.png" /tmp/qv-wine-e2e-linux.png; fail "no boot screen from the Linux program (last picture: /tmp/qv-wine-e2e-linux.png)"; }
+qv_press Escape
+qv_wait_exit
+[ "$QV_CODE" = 27 ] || fail "the Linux program ended with $QV_CODE"
+
+# The Windows program.
+QV_WORK=$work
+(cd "$(dirname "$exe")" && exec timeout -s KILL 300 "$QV_WINE" "$(basename "$exe")") >"$work/wine.log" 2>&1 &
+QV_PID=$!
+QV_PIDS+=("$QV_PID")
+
+box=$(qv_box "$QV_CAPTION") || exit 1
+[ "$(xdotool getwindowname "$box")" = "$QV_CAPTION" ] || fail "the question's caption is '$(xdotool getwindowname "$box")'"
+focus "$box" || fail "the question box does not take the keyboard focus"
+# Escape on a Yes/No box is its cancel answer under Wine, which the program takes as No.
+xdotool key Escape
+for _ in $(seq 1 100); do
+    xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || break
+    sleep 0.2
+done
+xwininfo -id "$box" 2>/dev/null | grep -q IsViewable && fail "the question box did not take Escape"
+
+# The window: Wine draws its frame itself (there is no window manager) and puts the GL
+# surface in a child window, whose size is the client area.
+win=$(qv_window) || exit 1
+client=
+for _ in $(seq 1 100); do
+    client=$(xwininfo -id "$win" -children 2>/dev/null | awk '/^ +0x[0-9a-f]+ .*[0-9]+x[0-9]+\+/{print $1; exit}')
+    [ -n "$client" ] && break
+    sleep 0.2
+done
+[ -n "$client" ] || fail "the window has no client surface"
+read -r _ _ w h < <(qv_geometry "$client")
+[ "$w x $h" = "640 x 480" ] || fail "the client area is $w x $h, expected 640 x 480"
+echo "window: client area $w x $h"
+
+shot_boot "$client" "$work/wine.ppm" || { cp "$work/wine.ppm.png" /tmp/qv-wine-e2e-wine.png; fail "no boot screen from the Windows program (last picture: /tmp/qv-wine-e2e-wine.png)"; }
+python3 "$here/boot_pixels.py" "$work/wine.ppm" "$work/linux.ppm" ||
+    { /usr/bin/convert "$work/wine.ppm" /tmp/qv-wine-boot.png; fail "the boot screen differs from Linux's (/tmp/qv-wine-boot.png)"; }
+
+# About 12 s of music after its start at 3 s.
+sleep 15
+kill -0 "$QV_PID" 2>/dev/null || fail "the program ended by itself: $(tail -5 "$work/wine.log")"
+focus "$win" || fail "the window does not take the keyboard focus"
+xdotool keydown Escape
+sleep 0.3
+xdotool keyup Escape
+qv_wait_exit
+[ "$QV_CODE" = 27 ] || fail "Escape ended the program with $QV_CODE, expected 27"
+echo "Escape: exit code 27"
+sleep 0.5
+
+"$xmrender" --seconds 30 "$module" "$work/render.wav" >/dev/null || fail "xmrender could not render $module"
+# Debian's own Python, which has numpy from the packages setup.sh installs.
+/usr/bin/python3 "$here/sound_match.py" "$work/sink.raw" "$work/render.wav" || fail "the sound at the sink is not the tune"
+echo "wine e2e: ok"
