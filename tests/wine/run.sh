@@ -5,7 +5,7 @@
 # minute and must happen once, not per test.
 set -u
 source "$(dirname "$0")/../../scripts/wine.sh"
-if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ -z "${WINEPREFIX:-}" ] || [ ! -d "$WINEPREFIX/drive_c" ]; then
     echo "run.sh: no Wine prefix; run 'source scripts/wine.sh && qv_wine_prefix' first" >&2
     exit 2
 fi

@@ -11,10 +11,12 @@ machine they drop stretches of the stream and fill late ones with silence (measu
 dozens of such cuts in 15 s under load), so the recording is the render cut into pieces, not
 the render whole. It is judged piece by piece: the start is found by cross-correlating the
 recording's first 50 ms of sound with the render's first seconds, then every 64-frame chunk
-of sound must be the render's frames exactly, at a place that follows the previous chunk's
-within half a second. The program's own faults do not look like that: a block of the ring not
-refilled in time plays what the ring held two seconds before, a wrong format or rate matches
-nowhere, a stuck output stops the progress through the tune.
+of sound must be the render's frames exactly, following the previous chunk's place or up to
+three seconds ahead of it (a dropped stretch; about 0.7 s measured while Wine's output starts on a
+loaded machine), or at most half a second behind it (a repeated one). The program's own faults do not
+look like that: a block of the ring not refilled in time plays what the ring held two seconds
+before, a wrong format or rate matches nowhere, a stuck output stops the progress through the
+tune.
 Exit status 0 when all holds; the figures go to standard output.
 """
 import os
@@ -26,8 +28,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from sound import RATE, fail, read_wav  # noqa: E402
 
 CHUNK = 64
-# How far a cut in the stream may move it against the render.
+# How far back a repeated stretch, and how far ahead a dropped one, may take the stream
+# against the render.
 REACH = RATE // 2
+AHEAD = 3 * RATE
 # Chunks that may miss: those that straddle a cut.
 MAX_UNMATCHED = 0.10
 # The recording must take the listener this far into the tune.
@@ -53,19 +57,25 @@ def correlate_start(recorded, rendered, first):
     return lag, (float(np.dot(segment, probe) / norm) if norm else 0.0)
 
 
+def exact_at(rendered, chunk, low, high):
+    """The render frames from `low` to `high` where `chunk` starts exactly, in order."""
+    low, high = max(0, low), min(len(rendered) - len(chunk), high)
+    if high < low:
+        return []
+    hits = np.nonzero((rendered[low : high + 1, 0] == chunk[0, 0]) & (rendered[low : high + 1, 1] == chunk[0, 1]))[0]
+    return [low + int(h) for h in hits if np.array_equal(rendered[low + int(h) : low + int(h) + len(chunk)], chunk)]
+
+
+def find_ahead(rendered, chunk, expected):
+    """The first render frame at or after `expected`, within AHEAD, where `chunk` is found."""
+    hits = exact_at(rendered, chunk, expected, expected + AHEAD)
+    return hits[0] if hits else None
+
+
 def find_near(rendered, chunk, expected):
     """The render frame nearest `expected` (within REACH) where `chunk` is found exactly."""
-    low = max(0, expected - REACH)
-    high = min(len(rendered) - len(chunk), expected + REACH)
-    if high < low:
-        return None
-    hits = np.nonzero((rendered[low : high + 1, 0] == chunk[0, 0]) & (rendered[low : high + 1, 1] == chunk[0, 1]))[0]
-    best = None
-    for h in hits:
-        at = low + int(h)
-        if (best is None or abs(at - expected) < abs(best - expected)) and np.array_equal(rendered[at : at + len(chunk)], chunk):
-            best = at
-    return best
+    hits = exact_at(rendered, chunk, expected - REACH, expected + REACH)
+    return min(hits, key=lambda at: abs(at - expected)) if hits else None
 
 
 def main():
@@ -95,6 +105,8 @@ def main():
             silent += 1  # the driver or the server filled a late stretch with silence
             continue
         found = find_near(rendered, chunk, expected)
+        if found is None:
+            found = find_ahead(rendered, chunk, expected)
         if found is None:
             unmatched += 1
             expected += CHUNK
