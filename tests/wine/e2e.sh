@@ -14,6 +14,7 @@
 # own. Every wait is bounded; a key is sent once, after its target has the focus, so a lost
 # key fails the test rather than being sent again.
 source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/../e2e/pulse.sh"
 source "$(dirname "$0")/../../scripts/wine.sh"
 exe=$1
 linux=$2
@@ -28,6 +29,7 @@ if [ -z "${WINEPREFIX:-}" ] || [ ! -d "$WINEPREFIX/drive_c" ]; then
     own_prefix=1
 fi
 finish() {
+    qv_pulse_stop
     qv_cleanup
     [ $own_prefix = 1 ] && qv_wine_stop
     rm -rf "$work"
@@ -36,24 +38,9 @@ trap finish EXIT
 
 qv_display
 
-# A private sound server: its own runtime folder and socket, a null sink whose monitor the
-# recorder reads, never ending by itself while idle.
-mkdir -p "$work/pulse/run" "$work/pulse/home"
-export PULSE_SERVER=unix:$work/pulse/run/native
-HOME=$work/pulse/home XDG_RUNTIME_DIR=$work/pulse/run PULSE_RUNTIME_PATH=$work/pulse/run \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
-    --load="module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/run/native" \
-    --load="module-null-sink sink_name=qv rate=44100 channels=2" >"$work/pulse.log" 2>&1 &
-QV_PIDS+=("$!")
-for _ in $(seq 1 100); do
-    HOME=$work/pulse/home pactl info >/dev/null 2>&1 && break
-    sleep 0.2
-done
-HOME=$work/pulse/home pactl set-default-sink qv >/dev/null 2>&1 || fail "the sound server did not start: $(tail -5 "$work/pulse.log")"
-# The recorder first, so the sink never waits for a listener.
-HOME=$work/pulse/home parec -d qv.monitor --raw --format=s16le --rate=44100 --channels=2 >"$work/sink.raw" &
-QV_PIDS+=("$!")
-sleep 0.5
+# A private sound server with a null sink; its monitor is recorded from before anything plays.
+qv_pulse_start || fail "the sound server did not start"
+qv_record_start "$work/sink.raw" "$work/arrivals" || fail "the recorder did not start"
 
 # focus WINDOW: gives WINDOW the keyboard focus, as a person clicking it would (there is no
 # window manager to do it), and checks that it has it: the window itself or a window in it.
@@ -141,6 +128,7 @@ qv_wait_exit
 [ "$QV_CODE" = 27 ] || fail "Escape ended the program with $QV_CODE, expected 27"
 echo "Escape: exit code 27"
 sleep 0.5
+qv_record_stop
 
 "$xmrender" --seconds 30 "$module" "$work/render.wav" >/dev/null || fail "xmrender could not render $module"
 # Debian's own Python, which has numpy from the packages setup.sh installs.
