@@ -6,8 +6,10 @@
 #include "platform/window.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/faults.h"
 #include "platform/resources.h"
@@ -177,12 +179,77 @@ bool translate(const SDL_Event& in, PlatformEvent* out) {
 
 }  // namespace
 
-bool platformVideoReady() {
+namespace {
+
+// A connection to the X server can be refused when the server is busy: under Xvfb with both
+// cores loaded and other X clients coming and going, about one XOpenDisplay in 30 fails,
+// often only after half a second or more ("connection reset by peer"), and the next one
+// succeeds. So a refusal is tried again a few times, with a short pause; a window system
+// that is not there at all refuses at once, and the program says so within a few hundred
+// milliseconds.
+constexpr int32_t connectAttempts = 5;
+constexpr Uint32 connectPauseMs = 50;
+
+// Brings video up on `driver` alone, trying again after a refusal; the error of the last try
+// in `error`.
+bool startDriver(const char* driver, char* error, size_t errorCapacity) {
+    for (int32_t attempt = 1;; ++attempt) {
+        // An override, so that SDL can never fall back on its own to a driver that shows nothing
+        // (offscreen, dummy), whatever SDL_VIDEODRIVER says.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            const char* chosen = SDL_GetCurrentVideoDriver();
+            if (chosen && std::strcmp(chosen, driver) == 0) return true;
+            std::snprintf(error, errorCapacity, "SDL chose the video driver '%s'", chosen ? chosen : "none");
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        } else {
+            std::snprintf(error, errorCapacity, "%s", SDL_GetError());
+        }
+        if (attempt == connectAttempts) return false;
+        SDL_Delay(connectPauseMs);
+    }
+}
+
+}  // namespace
+
+bool platformStartVideo(char* reason, int32_t reasonCapacity) {
+    if (reason && reasonCapacity > 0) reason[0] = 0;
     if (windowing.videoUp) return true;
     // The intro stays on screen when a message box takes the focus from a full-screen window.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    windowing.videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    return windowing.videoUp;
+
+    // The real window systems, each only where the environment names its display; the one
+    // SDL_VIDEODRIVER asks for goes first.
+    struct Candidate {
+        const char* driver;
+        const char* display;
+    } candidates[2] = {{"x11", std::getenv("DISPLAY")}, {"wayland", std::getenv("WAYLAND_DISPLAY")}};
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    if (wanted && std::strcmp(wanted, "wayland") == 0) std::swap(candidates[0], candidates[1]);
+
+    char error[256] = "";
+    const Candidate* tried = nullptr;
+    for (const Candidate& candidate : candidates) {
+        if (!candidate.display || !*candidate.display) continue;
+        tried = &candidate;
+        if (startDriver(candidate.driver, error, sizeof error)) {
+            windowing.videoUp = true;
+            return true;
+        }
+    }
+    if (reason && reasonCapacity > 0) {
+        const size_t capacity = static_cast<size_t>(reasonCapacity);
+        if (!tried)
+            std::snprintf(reason, capacity, "no window system: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        else
+            std::snprintf(reason, capacity, "cannot reach the %s display '%s': %s", tried->driver, tried->display,
+                          error);
+    }
+    return false;
+}
+
+bool platformVideoReady() {
+    return platformStartVideo(nullptr, 0);
 }
 
 bool platformScreenSize(int32_t* width, int32_t* height) {
@@ -435,10 +502,31 @@ int32_t platformMessageBox(const char* text, const char* caption, int32_t style)
     box.message = text;
     box.numbuttons = question ? 2 : 1;
     box.buttons = question ? yesNo : ok;
+    // The box goes through the window system the program runs on: with video up, SDL uses
+    // its own X11 box and never a helper program. The box opens a connection of its own, which
+    // a busy X server can refuse for a moment like the program's first one, so a box that
+    // could not be put up is tried again a few times. A failure of this kind happens
+    // before the box is on screen: no answer of the user's is ever asked for twice.
+    char reason[256] = "";
     int button = -1;
-    if (SDL_ShowMessageBox(&box, &button) != 0) {
-        // No box could be shown (no display at all): the user still learns what happened.
-        std::fprintf(stderr, "%s: %s\n", caption, text);
+    bool shown = false;
+    if (platformStartVideo(reason, sizeof reason)) {
+        for (int32_t attempt = 1;; ++attempt) {
+            SDL_ClearError();
+            if (SDL_ShowMessageBox(&box, &button) == 0) {
+                shown = true;
+                break;
+            }
+            std::snprintf(reason, sizeof reason, "%s", SDL_GetError());
+            if (attempt == connectAttempts) break;
+            SDL_Delay(connectPauseMs);
+        }
+    }
+    if (!shown) {
+        // The user still learns what was asked or said, why no box came, and what was taken
+        // as the answer.
+        std::fprintf(stderr, "%s: %s (no message box could be shown: %s; taken as %s)\n", caption, text, reason,
+                     question ? "No" : "OK");
         return question ? ANSWER_NO : ANSWER_OK;
     }
     if (button == ANSWER_YES || button == ANSWER_NO || button == ANSWER_OK) return button;

@@ -20,6 +20,17 @@ struct PlatformWindow;
 struct PlatformSurface;
 struct PlatformGlContext;
 
+// ---- Window system ----
+
+// Connects the program to the window system it runs on: X11 or Wayland, as the environment
+// names them, and never a stand-in that shows nothing. A connection refused by a busy
+// server is tried again a few times, 50 ms apart. False when there is no
+// window system to reach; `reason` (of `reasonCapacity` bytes, may be null) then says why, in
+// the system's words. Calling it again once connected does nothing and succeeds. The other
+// calls of this header connect by themselves when needed; a program calls this first to tell
+// the user why it cannot go on.
+bool platformStartVideo(char* reason, int32_t reasonCapacity);
+
 // ---- Screen and display mode ----
 
 // The desktop's size in pixels; false (and 0 x 0) when there is no display.
@@ -162,8 +173,9 @@ enum PlatformMessageStyle : int32_t {
 enum PlatformAnswer : int32_t { ANSWER_OK = 1, ANSWER_YES = 6, ANSWER_NO = 7 };
 
 // A modal box with `text`, titled `caption`; `style` is one button set OR one icon. Return
-// is the Yes default and Escape the No default. When no box can be shown, the message goes
-// to standard error and the answer is OK, or No for a question.
+// is the Yes default and Escape the No default. When no box can be shown (after a short
+// retry of a refused connection), one line on standard error gives the caption, the text,
+// the system's reason and the answer taken: OK, or No for a question.
 int32_t platformMessageBox(const char* text, const char* caption, int32_t style);
 
 // Shows or hides the mouse cursor over the program's windows.

@@ -1,7 +1,7 @@
 // Start-up, message loop, hot keys and shut-down.
 #include "shell/app.h"
 
-#include <GL/gl.h>
+#include <cstdio>
 
 #include "player/player.h"
 #include "shell/display.h"
@@ -45,14 +45,13 @@ bool switchFullscreen() {
 
 void toggleWireframe() {
     show.textured = !show.textured;
-    glPolygonMode(GL_FRONT, show.textured ? GL_FILL : GL_LINE);
-    glBindTexture(GL_TEXTURE_2D, show.textured ? atlasA : 0);
+    applyDrawingMode();
 }
 
-// True (and released) when the key is down.
+// True (and forgotten) when the key was pressed since the hot keys last acted on it.
 bool takeKey(int32_t key) {
-    if (!app.keyDown[key]) return false;
-    app.keyDown[key] = 0;
+    if (!app.keyPressed[key]) return false;
+    app.keyPressed[key] = 0;
     return true;
 }
 
@@ -67,9 +66,12 @@ int32_t windowProc(PlatformWindow* window, const PlatformEvent* event) {
             platformPostQuit(0);
             return 0;
         case EVENT_KEY_DOWN:
+            // Every key-down (auto-repeats too) is one press for the hot keys.
+            if (event->param >= 0 && event->param < 256) app.keyPressed[event->param] = 1;
+            return 0;
         case EVENT_KEY_UP:
-            if (event->param >= 0 && event->param < 256)
-                app.keyDown[event->param] = event->kind == EVENT_KEY_DOWN;
+            // Leaves the press standing: a quick tap, whose key-up arrives before the next idle
+            // pass looks at the keys, must still act. The hot keys forget a press once acted on.
             return 0;
         default:
             return platformDefaultEventProc(window, event);
@@ -103,14 +105,21 @@ bool runMessagePass() {
         return true;  // hot keys wait for the next idle pass
     }
     if (app.active) drawFrame();
-    // Escape stays down: the loop ends after this pass, once the other keys are handled.
-    if (app.keyDown[KEY_ESCAPE])
+    // Escape's press stays: the loop ends after this pass, once the other keys are handled.
+    if (app.keyPressed[KEY_ESCAPE])
         app.quit = 1;
     else {
         presentDisplay();
         frameStatsSwapped();
     }
     return handleHotKeys();
+}
+
+bool reachWindowSystem() {
+    char reason[256];
+    if (platformStartVideo(reason, sizeof reason)) return true;
+    std::fprintf(stderr, "%s: cannot open a window: %s\n", introCaption, reason);
+    return false;
 }
 
 bool startIntro() {

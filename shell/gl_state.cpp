@@ -39,6 +39,10 @@ bool initGl() {
     // The tunnel cuts its larger sprites to the lit part of their pictures.
     setUpTunnelGl();
 
+    // The new context starts with GL's defaults and atlas B bound by the last upload: it must
+    // draw as the show believes (wireframe or not) from its first frame.
+    applyDrawingMode();
+
     // The timer belongs to the display; a set-up run again on a live display replaces it.
     if (displayTimer) destroyTimer(displayTimer);
     displayTimer = createTimer();
@@ -47,6 +51,11 @@ bool initGl() {
     seedTunnel();
     layoutPage(0);
     return true;
+}
+
+void applyDrawingMode() {
+    glPolygonMode(GL_FRONT, show.textured ? GL_FILL : GL_LINE);
+    glBindTexture(GL_TEXTURE_2D, show.textured ? atlasA : 0);
 }
 
 void loadTexture(int32_t id, int32_t wrap, int32_t filter) {

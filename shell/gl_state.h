@@ -19,6 +19,10 @@ constexpr float tunnelDepth = 32.0f;
 // the tunnel and measures the current text. False only when no frame timer could be made
 // (the display then fails); a missing bitmap is not a failure.
 bool initGl();
+// Puts the context into the drawing mode that the show state's `textured` names: filled
+// polygons with atlas A bound, or outlines of front faces with no texture bound (F2). initGl
+// calls it, so a new display keeps the mode across Space.
+void applyDrawingMode();
 // Uploads bitmap resource `id` as the texture named `id` with the given wrap and filter.
 void loadTexture(int32_t id, int32_t wrap, int32_t filter);
 void setPerspective(int32_t width, int32_t height);

@@ -51,7 +51,10 @@ int main() {
 #endif
     frameStatsStart();
     int32_t exitCode = 0;
-    if (startIntro()) exitCode = runIntro();
+    if (!reachWindowSystem())
+        exitCode = noWindowSystemExitCode;
+    else if (startIntro())
+        exitCode = runIntro();
     shutDownIntro();
     frameStatsReport();
     return exitCode;
