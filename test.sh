@@ -23,8 +23,8 @@ export SDL_AUDIODRIVER=dummy
 status=0
 ctest --test-dir build --output-on-failure -j2 -LE e2e || status=1
 # The end-to-end scripts drive a real X server and window with real-time waits: they run on
-# their own, one at a time, and one that fails is tried once more (a second failure counts).
-ctest --test-dir build --output-on-failure -L e2e --repeat until-pass:2 || status=1
+# their own, one at a time. A failure counts at once: nothing is tried twice.
+ctest --test-dir build --output-on-failure -L e2e || status=1
 ctest --test-dir build-asan --output-on-failure -j2 -L unit || status=1
 ctest --test-dir build-tsan --output-on-failure -L tsan || status=1
 ctest --test-dir build-fuzz --output-on-failure -L fuzz || status=1

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Failures of the display, forced in the test build: the box appears with its caption, says
-# its text, and the intro ends when it is answered.
+# its text, and the intro ends when it is answered. And a start without a window system.
 source "$(dirname "$0")/lib.sh"
 faults=$1
 quorvex=$2
@@ -59,6 +59,24 @@ answer 2 "SHUTDOWN ERROR" Return
 qv_wait_exit
 [ "$QV_CODE" = 27 ] || fail "ended with $QV_CODE after the shut-down report"
 expect_said "SHUTDOWN ERROR: Could Not Release hWnd."
+
+# No window system at all: one line that says so and why, a non-zero exit, and no sound or
+# show going on unseen.
+QV_WORK=$(mktemp -d)
+env -u WAYLAND_DISPLAY DISPLAY= SDL_AUDIODRIVER=dummy timeout -s KILL 20 "$quorvex" 2>"$QV_WORK/stderr"
+code=$?
+[ "$code" = 1 ] || fail "without a window system the intro ended with $code, expected 1"
+[ "$(wc -l <"$QV_WORK/stderr")" = 1 ] || fail "expected one line without a window system, got: $(cat "$QV_WORK/stderr")"
+grep -q "cannot open a window: .*DISPLAY" "$QV_WORK/stderr" || fail "the line does not say why: $(cat "$QV_WORK/stderr")"
+
+# A video driver that shows nothing is never taken, even when asked for: the question is a
+# real box and the window a real window.
+qv_start "$quorvex" SDL_VIDEODRIVER=offscreen
+qv_answer "$QV_CAPTION" Escape
+win=$(qv_window) || exit 1
+qv_press Escape
+qv_wait_exit
+[ "$QV_CODE" = 27 ] || fail "Escape ended with $QV_CODE under SDL_VIDEODRIVER=offscreen"
 
 # The shipped program ignores the fault switch.
 qv_start "$quorvex" QV_FAULT=window,register,memory

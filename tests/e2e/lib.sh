@@ -1,7 +1,8 @@
 # Shared steps of the end-to-end scripts: a private virtual display (so that the scripts do
-# not see each other's windows), waiting for the start question and the window, pressing keys
-# as a person does (down, a moment, up), and reading window geometry.
-# Every wait is bounded; a stuck intro is killed.
+# not see each other's windows), waiting for the start question and the window, tapping keys
+# as a quick finger does (press and release at once), and reading window geometry.
+# Every wait is on something a person would see, is bounded, and says what was last seen when
+# it gives up. Nothing a person could see fail is tried twice: an answer or a key is sent once.
 set -u
 # The Xvfb start is shared with the README's commands.
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/setup.sh"
@@ -46,19 +47,37 @@ qv_start() {
     QV_PIDS+=("$QV_PID")
 }
 
-# qv_box CAPTION: waits until a message box with that title is on screen; prints its id.
+# qv_seen: one line of what is on the screen and what the intro did, for a failing wait: the
+# viewable top-level windows by name, whether the intro still runs, and its last words.
+qv_seen() {
+    local windows state said
+    windows=$(xwininfo -root -children 2>/dev/null | awk -F'"' '/"/ && !/has no name/ {print $2}' |
+        while read -r name; do
+            xwininfo -name "$name" 2>/dev/null | grep -q IsViewable && printf "'%s' " "$name"
+        done)
+    if kill -0 "${QV_PID:-0}" 2>/dev/null; then
+        state="running"
+    else
+        state="not running"
+    fi
+    said=$(tail -n 2 "${QV_WORK:-/dev/null}/stderr" 2>/dev/null | tr '\n' ' ')
+    echo "windows on screen: ${windows:-none}; intro: $state; its stderr: ${said:-nothing}"
+}
+
+# qv_box CAPTION [SECONDS]: waits (30 s by default) until a message box with that title is on
+# screen, as a person would see it; prints its id.
 qv_box() {
-    local id
-    for _ in $(seq 1 300); do
+    local id end=$((SECONDS + ${2:-30}))
+    while [ $SECONDS -lt $end ]; do
         id=$(xwininfo -name "$1" 2>/dev/null | awk '/Window id/{print $4}')
         if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
-            sleep 0.3
             echo "$id"
             return 0
         fi
-        sleep 0.2
+        kill -0 "${QV_PID:-0}" 2>/dev/null || break
+        sleep 0.1
     done
-    fail "no box titled '$1' appeared"
+    fail "no box titled '$1' appeared; $(qv_seen)"
 }
 
 # qv_no_box CAPTION SECONDS: fails when a box with that title shows up within the time.
@@ -70,47 +89,54 @@ qv_no_box() {
     done
 }
 
-# qv_answer CAPTION KEY [LOG N]: answers the box with the keyboard (Return is Yes, Escape is
-# No). A box that has just appeared may not listen yet, so the key is sent again while the box
-# stays up; with LOG and N (a test build's standard error and the box's number) only while no
-# later box has been announced, since a later box can come back with the same window id.
+# qv_answer CAPTION KEY [LOG N]: answers the box with one quick tap of a key (Return is Yes,
+# Escape is No), sent once, and waits up to 10 s for the box to go. With LOG and N (a test
+# build's standard error and the box's number) a later box announced in LOG also counts as
+# gone, since it can come back with the same window id.
 qv_answer() {
-    local id
+    local id end
     id=$(qv_box "$1") || exit 1
-    for _ in $(seq 1 10); do
-        xdotool key --window "$id" "$2"
-        sleep 1
+    xdotool key --window "$id" "$2"
+    end=$((SECONDS + 10))
+    while [ $SECONDS -lt $end ]; do
         xwininfo -id "$id" 2>/dev/null | grep -q IsViewable || return 0
         if [ $# -ge 4 ] && [ "$(grep -c '^message box: ' "$3")" -gt "$4" ]; then return 0; fi
+        sleep 0.1
     done
-    fail "the box '$1' does not take the key $2"
+    fail "the box '$1' did not take the key $2 within 10 s; $(qv_seen)"
 }
 
-# qv_window [OLD]: waits for the intro's window (one other than OLD, after a switch) and
-# prints its id.
+# qv_window [OLD]: waits up to 60 s for the intro's window (one other than OLD, after a switch)
+# to be on screen and prints its id.
 qv_window() {
-    local id
-    for _ in $(seq 1 750); do
+    local id end=$((SECONDS + 60))
+    while [ $SECONDS -lt $end ]; do
         id=$(xdotool search --name "^$QV_CAPTION\$" 2>/dev/null | grep -vx "${1:-none}" | tail -1)
         if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
             echo "$id"
             return 0
         fi
-        sleep 0.2
+        kill -0 "${QV_PID:-0}" 2>/dev/null || break
+        sleep 0.1
     done
-    fail "the intro's window did not appear"
+    fail "the intro's window did not appear; $(qv_seen)"
 }
 
-# qv_press KEY...: holds each key for a moment, as a person does, on the intro's window
-# (given the focus first, as a person clicking it would).
-qv_press() {
-    local key win
+# qv_focus: gives the intro's window the keyboard focus, as a person clicking it would.
+qv_focus() {
+    local win
     win=$(xdotool search --name "^$QV_CAPTION\$" 2>/dev/null | tail -1)
     [ -n "$win" ] && xdotool windowfocus --sync "$win" 2>/dev/null
+    return 0
+}
+
+# qv_press KEY...: taps each key on the intro's window as a quick finger does: press and
+# release at once, with no frame drawn in between.
+qv_press() {
+    local key
+    qv_focus
     for key in "$@"; do
-        xdotool keydown "$key"
-        sleep 0.3
-        xdotool keyup "$key"
+        xdotool key "$key"
         sleep 0.3
     done
 }
@@ -133,9 +159,12 @@ qv_wait_geometry() {
     fail "window geometry is '$now', expected '$2'"
 }
 
-# qv_wait_exit: waits (bounded by the timeout the intro runs under) for it to end; its exit
+# qv_wait_exit [SECONDS]: waits up to SECONDS (30 by default) for the intro to end; its exit
 # code in QV_CODE. Called directly, not in $(...): only this shell can wait for its child.
 qv_wait_exit() {
+    local end=$((SECONDS + ${1:-30}))
+    while kill -0 "$QV_PID" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.1; done
+    kill -0 "$QV_PID" 2>/dev/null && fail "the intro did not end within ${1:-30} s; $(qv_seen)"
     wait "$QV_PID"
     QV_CODE=$?
 }
@@ -180,19 +209,11 @@ qv_await() {
     qv_look "$@" || fail "no '$2' within $3 s; last picture: $QV_MEASURES ($QV_WORK/not-$2.png)"
 }
 
-# qv_toggle WINDOW KEY STATE: presses KEY and waits for the picture to show STATE. The key
-# is held for 0.4 s, in one xdotool call so that no process start stretches it into the
-# auto-repeat (after 0.66 s), which would act again. On a machine drawing a few frames a
-# second a press can fall between two looks at the keys and be lost, as it would for a
-# person; then the key is pressed again, up to three times, each retry said on stderr. A key
-# that does nothing fails.
+# qv_toggle WINDOW KEY STATE: taps KEY once and waits up to 20 s for the picture to show
+# STATE. A key that does nothing fails, with the last picture's measures.
 qv_toggle() {
-    local attempt
-    for attempt in 1 2 3; do
-        xdotool windowfocus --sync "$1" 2>/dev/null
-        xdotool keydown "$2" sleep 0.4 keyup "$2"
-        qv_look "$1" "$3" 10 && return 0
-        echo "note: $2 pressed, no '$3' within 10 s (attempt $attempt)" >&2
-    done
-    fail "$2 did not bring '$3' after three presses; last picture: $QV_MEASURES ($QV_WORK/not-$3.png)"
+    xdotool windowfocus --sync "$1" 2>/dev/null
+    xdotool key "$2"
+    qv_look "$1" "$3" 20 ||
+        fail "$2 did not bring '$3' within 20 s; last picture: $QV_MEASURES ($QV_WORK/not-$3.png); $(qv_seen)"
 }
