@@ -147,6 +147,12 @@ HINSTANCE programInstance() {
 
 }  // namespace
 
+bool platformStartVideo(char* reason, int32_t reasonCapacity) {
+    // A GUI process on Windows always has its desktop: there is nothing to connect to.
+    if (reason && reasonCapacity > 0) reason[0] = 0;
+    return true;
+}
+
 bool platformScreenSize(int32_t* width, int32_t* height) {
     *width = GetSystemMetrics(SM_CXSCREEN);
     *height = GetSystemMetrics(SM_CYSCREEN);
