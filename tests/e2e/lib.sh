@@ -64,10 +64,10 @@ qv_seen() {
     echo "windows on screen: ${windows:-none}; intro: $state; its stderr: ${said:-nothing}"
 }
 
-# qv_box CAPTION [SECONDS]: waits (30 s by default) until a message box with that title is on
-# screen, as a person would see it; prints its id.
+# qv_box CAPTION [SECONDS]: waits (60 s by default: a program under Wine starts slowly) until
+# a message box with that title is on screen, as a person would see it; prints its id.
 qv_box() {
-    local id end=$((SECONDS + ${2:-30}))
+    local id end=$((SECONDS + ${2:-60}))
     while [ $SECONDS -lt $end ]; do
         id=$(xwininfo -name "$1" 2>/dev/null | awk '/Window id/{print $4}')
         if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
@@ -106,10 +106,10 @@ qv_answer() {
     fail "the box '$1' did not take the key $2 within 10 s; $(qv_seen)"
 }
 
-# qv_window [OLD]: waits up to 60 s for the intro's window (one other than OLD, after a switch)
-# to be on screen and prints its id.
+# qv_window [OLD]: waits up to 150 s (Wine included) for the intro's window (one other than
+# OLD, after a switch) to be on screen and prints its id.
 qv_window() {
-    local id end=$((SECONDS + 60))
+    local id end=$((SECONDS + 150))
     while [ $SECONDS -lt $end ]; do
         id=$(xdotool search --name "^$QV_CAPTION\$" 2>/dev/null | grep -vx "${1:-none}" | tail -1)
         if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
