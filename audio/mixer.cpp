@@ -18,18 +18,21 @@
 
 namespace {
 
-constexpr float fractionScale = 1.0f / 2147483648.0f;
+// 2^-32 and 2^-16: scaling by a power of two is exact in single precision.
+constexpr float fractionScale = 1.0f / 4294967296.0f;
+constexpr float upperHalfScale = 1.0f / 65536.0f;
 
 // Positions and steps as one signed 64-bit number in units of 2^-32 sample.
 int64_t joinPosition(int32_t whole, uint32_t fraction) {
     return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(whole)) << 32) | fraction);
 }
 
-// The fraction's top 31 bits as a signed value (times fractionScale it is the fraction): a
-// float keeps 24 of them either way, and the signed conversion is one instruction where the
-// unsigned one takes several.
-inline int32_t fractionBits(int64_t position) {
-    return static_cast<int32_t>(static_cast<uint32_t>(position) >> 1);
+// The interpolation fraction, positionFrac / 2^32, rounded to single precision once. A
+// float keeps 24 of the 32 bits; converting only the top 31 of them and then rounding that
+// again can land one unit away from the nearest float (the dropped bit would have tipped a
+// tie), so the whole 32-bit value is converted (through 64 bits, one instruction).
+inline float fraction(int64_t position) {
+    return static_cast<float>(static_cast<int64_t>(static_cast<uint32_t>(position))) * fractionScale;
 }
 
 // data[i] and data[i + 1] at a position as one 32-bit value, data[i] in the low half (the
@@ -42,7 +45,7 @@ inline int32_t valuePair(const int16_t* data, int64_t position) {
 
 inline float interpolate(const int16_t* data, int64_t position) {
     int64_t i = position >> 32;
-    float f = static_cast<float>(fractionBits(position)) * fractionScale;
+    float f = fraction(position);
     float a = static_cast<float>(data[i]);
     return a + f * static_cast<float>(data[i + 1] - data[i]);
 }
@@ -58,7 +61,9 @@ void mixConstant(const int16_t* data, int64_t* position, int64_t delta, float* o
     // of their own, wrapping as the low halves of the 64-bit sums do. Every operation is the
     // same single-precision one as in the scalar loop below, so the sums are the same to the
     // bit.
-    const __m128 scale = _mm_set1_ps(fractionScale);
+    const __m128 lowScale = _mm_set1_ps(fractionScale);
+    const __m128 highScale = _mm_set1_ps(upperHalfScale);
+    const __m128i lowMask = _mm_set1_epi32(0xFFFF);
     const __m128 gains = _mm_setr_ps(left, right, left, right);
     __m128i fractions =
         _mm_setr_epi32(static_cast<int32_t>(p), static_cast<int32_t>(p + delta),
@@ -72,7 +77,11 @@ void mixConstant(const int16_t* data, int64_t* position, int64_t delta, float* o
         __m128i next = _mm_srai_epi32(pairs, 16);                       // data[i + 1]
         __m128 a = _mm_cvtepi32_ps(first);
         __m128 diff = _mm_cvtepi32_ps(_mm_sub_epi32(next, first));
-        __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 1)), scale);
+        // SSE2 converts only signed 32-bit integers: the two 16-bit halves of the fraction
+        // convert and scale exactly, and their sum is the one rounding, as in fraction().
+        __m128 high = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 16)), highScale);
+        __m128 low = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(fractions, lowMask)), lowScale);
+        __m128 f = _mm_add_ps(high, low);
         fractions = _mm_add_epi32(fractions, fractionStep);
         __m128 s = _mm_add_ps(a, _mm_mul_ps(f, diff));
         __m128 frames01 = _mm_mul_ps(_mm_unpacklo_ps(s, s), gains);  // left and right of frames 0, 1

@@ -1,9 +1,14 @@
 // Audio output: the looping wave ring on the device, the mixing thread that refills each
 // block behind the play cursor, and the position log that the getters read.
 //
-// Owns the output state (one record, `output`), the derived sizes, and the wave-out calls it
-// plays through. Units: frames at mixRate (4 bytes a frame on the device), blocks of
-// blockFrames frames, milliseconds of song time.
+// Two libraries share this header. The offline one (modplayer_core, audio/blockfill.cpp)
+// owns the output record, the derived sizes, the one reset of a song to its start, the block
+// fill and the position log with its getters: it needs no device, and the offline renderer,
+// the tests and the fuzzer play through it. The device output (modplayer, audio/output.cpp)
+// adds songPlay, songStop, the wave-out calls and the mixing thread on top.
+//
+// Units: frames at mixRate (4 bytes a frame on the device), blocks of blockFrames frames,
+// milliseconds of song time.
 //
 // Threads: songPlay, songStop, the getters and waitWhileMixing run on the main thread.
 // fillBlock runs on the mixing thread, or on the caller's thread before the thread exists
@@ -75,12 +80,21 @@ extern OutputState output;
 // calls in player/player.h; songPlay gives false when no device opens, and the show runs
 // silent.
 //
-// The part of songPlay before the device: derived sizes, voice pool, the song's playback
-// fields and tempo, its channels, the current song and a fresh position log. The offline
-// renderer calls it in place of songPlay. False for a null song or no memory.
+// The one reset of a song to its start, the part of songPlay before the device: derived
+// sizes, voice pool, the song's playback fields and tempo, its channels, the current song
+// and a fresh position log (whatever an earlier reset left is released first). The offline
+// renderer, the tests and the fuzzer call it in place of songPlay. False for a null song or
+// no memory.
 bool outputReset(Song* song);
 // Allocates the wave ring and the aligned float ring (after outputReset). False without memory.
 bool outputAllocateRings();
+// Releases the rings and the position log and forgets the current song: what is left of an
+// offline playback. The device must no longer read the wave ring.
+void outputRelease();
+
+// Ends playback before a song is freed. songPlay installs songStop here; while it is null
+// (nothing has played on a device) songFree only calls outputRelease.
+extern bool (*outputStopHook)(Song* song);
 
 // Mixes block `output.nextBlock`, logs the song position, converts it into the wave ring and
 // moves nextBlock on.

@@ -93,7 +93,10 @@ bool songFree(Song* song) {
     // The mixing thread may be reading this song's samples: let it leave the block it is
     // filling, then end playback before anything is released.
     waitWhileMixing();
-    songStop(song);
+    if (outputStopHook)
+        outputStopHook(song);
+    else
+        outputRelease();
     if (song->instruments) {
         for (int32_t i = 0; i < song->instrumentCount; ++i) {
             Instrument& instrument = song->instruments[i];

@@ -114,6 +114,43 @@ struct LoopCase {
     int32_t endDirection;
 };
 
+// Between the values 0 and 1 at full gain the mixed value is the interpolation fraction
+// itself, so the span shows how positionFrac / 2^32 became a float: rounded once, to nearest.
+// The first row holds positions whose top 31 bits end on a tie at float precision while the
+// lowest bit lies above it (rounding the 31 bits would go to even, one unit low); the second
+// holds small odd fractions, whose lowest bit a float keeps. Seven frames take both the
+// four-frame loop and the single-frame loop.
+TEST_F(MixerTest, InterpolationFractionIsRoundedOnce) {
+    struct Case {
+        uint32_t start;
+        uint32_t step;
+    };
+    const Case cases[] = {{0x80000081u, 0x100u}, {1u, 2u}, {0x12345677u, 0x01010101u}, {0xFFFFFE7Fu, 0x20u}};
+    for (const Case& c : cases) {
+        SetUp();
+        TestSample s({0, 1}, LOOP_NONE, 0, 0);
+        Voice* v = settledVoice(0, &s.sample, 0, c.step);
+        placeAt(v, 0, c.start);
+        std::vector<float> out = mix(7);
+        for (int32_t k = 0; k < 7; ++k) {
+            uint32_t frac = c.start + static_cast<uint32_t>(k) * c.step;
+            float expected = static_cast<float>(static_cast<double>(frac) / 4294967296.0);
+            EXPECT_EQ(out[2 * k], expected) << std::hex << "fraction 0x" << frac;
+            EXPECT_EQ(out[2 * k + 1], expected) << std::hex << "fraction 0x" << frac;
+        }
+    }
+    // The tie case is audible: just above one half rounds up to 1, where exactly one half
+    // would have rounded to the even 0.
+    SetUp();
+    TestSample s({0, 1}, LOOP_NONE, 0, 0);
+    placeAt(settledVoice(0, &s.sample, 0, 0x100u), 0, 0x80000081u);
+    std::vector<float> out = mix(1);
+    EXPECT_EQ(out[0], 0.5f + 0x1p-24f);
+    int16_t pcm[2];
+    convertBlock(pcm, out.data(), 1);
+    EXPECT_EQ(pcm[0], 1);
+}
+
 TEST_F(MixerTest, LoopsContinueAtTheRightPosition) {
     const LoopCase cases[] = {
         {"forward 150.25 -> 100.25", LOOP_FORWARD, 100, 50, 149, 0x40000000u, 1, 1, 0, 100, 0x40000000u, 1},

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # xmrender as a user meets it: a file it cannot load gives one line of error and status 1; a
-# module renders to a WAV whose header and size say exactly the length asked for.
+# module renders to a WAV whose header and size say exactly the length asked for. It is an
+# offline program: no window-system, GL or sound library is loaded with it.
 set -u
 xmrender=$1
 module=$2
@@ -10,6 +11,12 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+
+libraries=$(ldd "$xmrender") || fail "ldd failed on $xmrender"
+if grep -Ei 'libSDL|libX|libxcb|libGL|libEGL|libOpenGL|libGLU|libwayland|libdrm|libasound|libpulse|libdbus' \
+    <<<"$libraries" >"$work/unwanted"; then
+    fail "xmrender loads $(tr -s ' \t\n' ' ' <"$work/unwanted")"
+fi
 
 printf 'this is not a module' >"$work/junk.xm"
 "$xmrender" "$work/junk.xm" "$work/junk.wav" 2>"$work/err"

@@ -68,7 +68,13 @@ int main(int argc, char** argv) {
     XmInstrument empty;
     effects.instruments = {b, a, empty};
     withEnvelopes.instruments = {a, b};
-    bool ok = save(dir, "effects.xm", effects) && save(dir, "envelopes.xm", withEnvelopes);
+    // The fastest tempo: ticks of 110 frames, so that many ticks and rows fit in the blocks
+    // the fuzzer mixes, and ticks straddle block boundaries at many different points.
+    XmModule fast = withEnvelopes;
+    fast.bpm = 1000;
+    fast.speed = 2;
+    bool ok = save(dir, "effects.xm", effects) && save(dir, "envelopes.xm", withEnvelopes) &&
+              save(dir, "fast.xm", fast);
     XmModule tiny;
     tiny.channels = 1;
     tiny.orders = {0, 0};

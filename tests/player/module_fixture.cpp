@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "audio/voice.h"
+#include "audio/output.h"
 
 namespace {
 
@@ -54,18 +54,7 @@ Song* loadBytes(const std::vector<uint8_t>& bytes, SampleLoader sampleLoader) {
 }
 
 void startSong(Song* song) {
-    std::memset(voicePool, 0, sizeof voicePool);
-    for (int32_t i = 0; i < voicePoolSize; ++i) {
-        voicePool[i].slot = i;
-        voicePool[i].stepInt = 1;
-    }
-    song->globalVolume = song->initialGlobalVolume;
-    song->speed = song->defaultSpeed;
-    song->row = song->orderPosition = song->tick = song->samplesLeftInTick = song->timeMs = 0;
-    song->nextRow = song->nextOrder = -1;
-    song->bpm = song->defaultBpm;
-    std::memset(channels, 0, sizeof channels);
-    for (int32_t c = 0; c < song->channelCount; ++c) channels[c].voice = &voicePool[c];
+    outputReset(song);
 }
 
 void tick(Song* song) {

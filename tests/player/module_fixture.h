@@ -13,7 +13,8 @@
 void useMemoryStreams();
 // Loads the bytes through songLoad; null when the loader refuses them.
 Song* loadBytes(const std::vector<uint8_t>& bytes, SampleLoader sampleLoader = nullptr);
-// The song and the channel table at the start of playback, as songPlay leaves them.
+// The song, its tempo, the voices and the channel table at the start of playback: the output's
+// own reset, as songPlay and the offline renderer use it (without a device).
 void startSong(Song* song);
 // One tick of the song through its tick handler.
 void tick(Song* song);

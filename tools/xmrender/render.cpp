@@ -84,7 +84,7 @@ Song* loadModuleBytes(const uint8_t* data, size_t size) {
 
 uint64_t renderSong(Song* song, RenderLimit limit, RenderSink sink, void* context) {
     if (!song || !outputReset(song) || !outputAllocateRings()) {
-        songStop(song);
+        outputRelease();
         return 0;
     }
     constexpr uint64_t hour = 3600ull * mixRate;
@@ -113,7 +113,7 @@ uint64_t renderSong(Song* song, RenderLimit limit, RenderSink sink, void* contex
         if (passEndTick) break;
     }
     song->tickHandler = songTickHandler;
-    songStop(song);
+    outputRelease();
     return done;
 }
 
