@@ -30,7 +30,7 @@ int32_t memoryRead(void* destination, int32_t byteCount, void* stream) {
     auto* s = static_cast<MemoryStream*>(stream);
     if (byteCount <= 0) return 0;
     size_t n = std::min(static_cast<size_t>(byteCount), s->module->size - s->position);
-    std::memcpy(destination, s->module->data + s->position, n);
+    if (n) std::memcpy(destination, s->module->data + s->position, n);
     s->position += n;
     return static_cast<int32_t>(n);
 }
