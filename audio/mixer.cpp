@@ -8,7 +8,12 @@
 
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
+
+// The vector loops are the plain per-frame loops done several frames at a time with the
+// same single-precision operations, so they give the same sums to the bit. QV_MIXER_PLAIN
+// builds the plain loops alone: the reference the fast ones are compared against.
+#if defined(__SSE2__) && !defined(QV_MIXER_PLAIN)
+#define QV_MIXER_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -54,7 +59,7 @@ inline float interpolate(const int16_t* data, int64_t position) {
 void mixConstant(const int16_t* data, int64_t* position, int64_t delta, float* out, int32_t n, float left,
                  float right) {
     int64_t p = *position;
-#if defined(__SSE2__)
+#if defined(QV_MIXER_SSE2)
     // Four frames a pass: the positions are scalar, the reads take each pair of neighbouring
     // values in one load, and the conversions, the interpolation and the gains work on four
     // values at once. The fractions (the low 32 bits of the positions) move on in a vector
@@ -287,7 +292,7 @@ void convertBlock(int16_t* pcm, const float* span, int32_t frames) {
     if (!pcm || !span || frames <= 0) return;
     const int32_t samples = 2 * frames;
     int32_t i = 0;
-#if defined(__SSE2__)
+#if defined(QV_MIXER_SSE2)
     // Eight at a time: the vector conversion rounds in the default mode (to nearest, ties to
     // even) and the pack saturates to 16 bits; clamping first keeps values beyond 32 bits
     // from turning into the most negative integer.
