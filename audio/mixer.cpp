@@ -16,6 +16,13 @@
 #define QV_MIXER_SSE2 1
 #include <emmintrin.h>
 #endif
+// Eight frames a pass where the processor has AVX2 (chosen when the program runs; the build
+// itself targets plain x86-64). Only AVX2 is asked for, not FMA, so no multiply and add are
+// fused into one rounding.
+#if defined(QV_MIXER_SSE2) && defined(__x86_64__) && defined(__GNUC__)
+#define QV_MIXER_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "audio/output.h"
 #include "audio/voice.h"
@@ -55,9 +62,66 @@ inline float interpolate(const int16_t* data, int64_t position) {
     return a + f * static_cast<float>(data[i + 1] - data[i]);
 }
 
+#if defined(QV_MIXER_AVX2)
+// The four-frame loop of mixConstant below, eight frames at a time; the frames it leaves
+// (fewer than eight) are the caller's.
+__attribute__((target("avx2"))) void mixConstantAvx2(const int16_t* data, int64_t* position, int64_t delta,
+                                                     float** out, int32_t* n, float left, float right) {
+    int64_t p = *position;
+    float* o = *out;
+    int32_t frames = *n;
+    const __m256 lowScale = _mm256_set1_ps(fractionScale);
+    const __m256 highScale = _mm256_set1_ps(upperHalfScale);
+    const __m256i lowMask = _mm256_set1_epi32(0xFFFF);
+    const __m256 gains = _mm256_setr_ps(left, right, left, right, left, right, left, right);
+    __m256i fractions = _mm256_setr_epi32(
+        static_cast<int32_t>(p), static_cast<int32_t>(p + delta), static_cast<int32_t>(p + 2 * delta),
+        static_cast<int32_t>(p + 3 * delta), static_cast<int32_t>(p + 4 * delta), static_cast<int32_t>(p + 5 * delta),
+        static_cast<int32_t>(p + 6 * delta), static_cast<int32_t>(p + 7 * delta));
+    const __m256i fractionStep = _mm256_set1_epi32(static_cast<int32_t>(8 * delta));
+    for (; frames >= 8; frames -= 8, o += 16) {
+        __m256i pairs = _mm256_setr_epi32(valuePair(data, p), valuePair(data, p + delta), valuePair(data, p + 2 * delta),
+                                          valuePair(data, p + 3 * delta), valuePair(data, p + 4 * delta),
+                                          valuePair(data, p + 5 * delta), valuePair(data, p + 6 * delta),
+                                          valuePair(data, p + 7 * delta));
+        p += 8 * delta;
+        __m256i first = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+        __m256i next = _mm256_srai_epi32(pairs, 16);
+        __m256 a = _mm256_cvtepi32_ps(first);
+        __m256 diff = _mm256_cvtepi32_ps(_mm256_sub_epi32(next, first));
+        __m256 high = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 16)), highScale);
+        __m256 low = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(fractions, lowMask)), lowScale);
+        __m256 f = _mm256_add_ps(high, low);
+        fractions = _mm256_add_epi32(fractions, fractionStep);
+        __m256 s = _mm256_add_ps(a, _mm256_mul_ps(f, diff));
+        // Frames 0, 1, 4, 5 and 2, 3, 6, 7 doubled into left and right, then put in order.
+        __m256 lowPairs = _mm256_unpacklo_ps(s, s);
+        __m256 highPairs = _mm256_unpackhi_ps(s, s);
+        __m256 frames0123 = _mm256_mul_ps(_mm256_permute2f128_ps(lowPairs, highPairs, 0x20), gains);
+        __m256 frames4567 = _mm256_mul_ps(_mm256_permute2f128_ps(lowPairs, highPairs, 0x31), gains);
+        _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), frames0123));
+        _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), frames4567));
+    }
+    *position = p;
+    *out = o;
+    *n = frames;
+}
+
+// Asked once at start-up; the detection must run first, since this initialiser may run before
+// the runtime's own.
+bool detectAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool haveAvx2 = detectAvx2();
+#endif
+
 // Constant gains; `delta` is the step, negative going backward.
 void mixConstant(const int16_t* data, int64_t* position, int64_t delta, float* out, int32_t n, float left,
                  float right) {
+#if defined(QV_MIXER_AVX2)
+    if (haveAvx2 && n >= 8) mixConstantAvx2(data, position, delta, &out, &n, left, right);
+#endif
     int64_t p = *position;
 #if defined(QV_MIXER_SSE2)
     // Four frames a pass: the positions are scalar, the reads take each pair of neighbouring
