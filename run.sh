@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the intro and runs it. With a display, it simply starts. Without one, it plays for
-# about 20 seconds on a virtual display, answers the start question with No, and leaves
+# about 25 seconds on a virtual display, answers the start question with No, and leaves
 # screenshots and the sound it played in a folder under run-output/, whose path it prints.
 # QV_BUILD_DIR picks another build folder than build/.
 set -euo pipefail
@@ -37,21 +37,51 @@ done
 sleep 0.3
 xdotool key --window "$box" Escape
 window=$(timeout -s KILL 60 xdotool search --sync --limit 1 --name "^$caption\$")
+
+# Waits until the given number of seconds has passed since the first frame was drawn.
+until_second() { sleep "$(echo "$1 - ($(date +%s.%N) - $start)" | bc -l | sed 's/^-.*/0/')"; }
+# The intro's window only (640 x 480), not the whole virtual screen.
+shot() { import -window "$window" "$out/$1.png"; echo "  $1.png"; }
+# Keys are held half a second (below the auto-repeat), long enough for a slow frame to see them.
+press() { xdotool windowfocus --sync "$window" 2>/dev/null; xdotool keydown "$1" sleep 0.5 keyup "$1"; }
+# Waits (up to SECONDS) until the window shows STATE, as the end-to-end tests judge it.
+await() {
+  local end=$((SECONDS + $2))
+  while [ $SECONDS -lt $end ]; do
+    import -window "$window" -depth 8 "ppm:$out/look.ppm" 2>/dev/null &&
+      python3 tests/e2e/picture.py "$out/look.ppm" "$1" >/dev/null && { rm -f "$out/look.ppm"; return 0; }
+    sleep 0.3
+  done
+  rm -f "$out/look.ppm"
+  echo "  (no $1 within $2 s)"
+  return 1
+}
+
+# The times count from the first frame on the screen: starting can take seconds on a busy machine.
+for _ in $(seq 1 200); do
+  sd=$(import -window "$window" -depth 8 ppm:- 2>/dev/null | /usr/bin/convert - -format '%[fx:standard_deviation]' info: 2>/dev/null)
+  [ -n "$sd" ] && [ "$(echo "$sd > 0.02" | bc -l)" = 1 ] && break
+  sleep 0.1
+done
 start=$(date +%s.%N)
 
-# Waits until the given number of seconds has passed since the window appeared.
-until_second() { sleep "$(echo "$1 - ($(date +%s.%N) - $start)" | bc -l | sed 's/^-.*/0/')"; }
-shot() { import -window root "$out/$1.png"; echo "  $1.png"; }
-press() { xdotool windowfocus --sync "$window" 2>/dev/null; xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; }
-
 echo "Screenshots:"
-until_second 0.5 && shot 00.5s
-until_second 2 && shot 02s
-until_second 6 && shot 06s
-until_second 10 && press F4 && sleep 0.5 && shot 10s-after-F4
+shot 00-boot
+until_second 1.6 && shot 01-noise-bands
+until_second 6 && shot 02-tunnel
+until_second 9 && press F4 && sleep 0.5 && shot 03-after-F4
 press F4
-until_second 15 && shot 15s
-until_second 20 && press Escape
+# The music reaches order 2 at about 18.4 s: letterbox, logo, tags, and the first page typed.
+await letterbox-on 40 && sleep 3 && shot 04-letterbox-page
+press F1 && await debug-on 10 && shot 05-debug-read-out
+press F1
+sleep 1
+press Escape
+# As a person would, press Escape again while the intro is still there.
+for _ in 1 2 3; do
+  for _ in $(seq 1 20); do kill -0 $pid 2>/dev/null && sleep 0.25; done
+  kill -0 $pid 2>/dev/null && press Escape
+done
 wait $pid || true
 
 if [ -s "$out/sound.raw" ]; then
