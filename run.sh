@@ -77,12 +77,15 @@ press F1 && await debug-on 10 && shot 05-debug-read-out
 press F1
 sleep 1
 press Escape
-# As a person would, press Escape again while the intro is still there.
-for _ in 1 2 3; do
-  for _ in $(seq 1 20); do kill -0 $pid 2>/dev/null && sleep 0.25; done
-  kill -0 $pid 2>/dev/null && press Escape
-done
-wait $pid || true
+# One Escape ends the intro; if it is still there after 5 s, that is a fault worth seeing.
+for _ in $(seq 1 50); do kill -0 $pid 2>/dev/null && sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then
+  echo "The intro did not end on Escape within 5 s; stopped it." >&2
+  kill -KILL $pid 2>/dev/null
+fi
+code=0
+wait $pid || code=$?
+echo "Exit code: $code (27 is Escape)"
 
 if [ -s "$out/sound.raw" ]; then
   sox -t raw -r 44100 -e signed -b 16 -c 2 -L "$out/sound.raw" "$out/sound.wav" && rm -f "$out/sound.raw"
