@@ -375,6 +375,10 @@ PlatformWindow* platformCreateWindow(const char* className, const char* title, i
     }
     if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN)
         SDL_SetWindowDisplayMode(window->sdl, &windowing.mode);
+    // SDL gives a new window its hidden cursor only once the pointer's focus reaches it, a
+    // frame or more after it is mapped under the pointer; setting the cursor again now gives
+    // the window the blank cursor before it is ever seen.
+    if (SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE) SDL_SetCursor(nullptr);
     std::snprintf(window->className, sizeof window->className, "%s", className);
     window->surface.window = window;
     SDL_SetWindowData(window->sdl, windowDataKey, window);
