@@ -177,6 +177,10 @@ void drawLayers() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
+    // The tunnel fogs its sprites' colours itself, and every other layer lies at eye depth 0,
+    // which the fog leaves as it is: GL's per-pixel fog would change no pixel and only cost
+    // time, most of all in the full-window quads. It is on again between frames.
+    glDisable(GL_FOG);
 
     show.fieldOfView = 90.0f;
     setPerspective(show.windowWidth, show.windowHeight);
@@ -208,6 +212,7 @@ void drawLayers() {
     if (show.emblemOn) drawEmblemLayer();
     if (show.debugOn) drawDebugLayer();
     if (show.screenFilterOn) drawScreenFilterLayer();
+    glEnable(GL_FOG);
 }
 
 void drawFrame() {

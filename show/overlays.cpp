@@ -142,7 +142,11 @@ void drawScreenFilterLayer() {
     // odd rows keep it.
     glBlendFunc(GL_DST_COLOR, GL_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
+    // The texel's grey with the colour's alpha, exactly what white times the texel gives, but
+    // cheaper for every pixel of the window.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glVertexPointer(2, GL_INT, 0, layout.screenQuad);
     glTexCoordPointer(2, GL_FLOAT, 0, layout.scanlineTexCoords);
     glDrawArrays(GL_QUADS, 0, 4);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }

@@ -335,6 +335,23 @@ void turnOf(float degrees, float* c, float* s) {
 #define GL_CLAMP_TO_EDGE 0x812F
 #endif
 
+}  // namespace
+
+HalfRows cloudRowsFor(int32_t windowFirst, int32_t windowEnd, int32_t windowHeight, int32_t halfHeight) {
+    if (windowEnd <= windowFirst || windowHeight <= 0 || halfHeight <= 0) return HalfRows{0, 0};
+    // Window row y's centre reads the picture at (y + 0.5) * halfHeight / windowHeight - 0.5
+    // texels, between the rows below and above that point; one row more on each side covers
+    // the rounding of interpolated coordinates.
+    const double scale = static_cast<double>(halfHeight) / windowHeight;
+    int32_t first = static_cast<int32_t>(std::floor((windowFirst + 0.5) * scale - 0.5)) - 1;
+    int32_t last = static_cast<int32_t>(std::floor((windowEnd - 0.5) * scale - 0.5)) + 2;
+    if (first < 0) first = 0;
+    if (last > halfHeight - 1) last = halfHeight - 1;
+    return HalfRows{first, last - first + 1};
+}
+
+namespace {
+
 // The clouds (the batch's first `count` indices) drawn at half the window's size into its
 // lower left corner, onto the clear colour already there, copied into a texture and stretched
 // over the whole window, which they replace. Additive drawing makes this the same as adding
@@ -347,7 +364,8 @@ void drawCloudsAtHalfSize(int32_t count) {
         cloudImage.width = halfW;
         cloudImage.height = halfH;
         glBindTexture(GL_TEXTURE_2D, cloudImage.texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, halfW, halfH, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        // Four bytes a texel, though the window keeps no alpha: llvmpipe filters them faster.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, halfW, halfH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -355,22 +373,30 @@ void drawCloudsAtHalfSize(int32_t count) {
         glBindTexture(GL_TEXTURE_2D, atlasB);
     }
 
-    // The half-size picture needs the whole corner, whatever the letterbox clips.
+    // Only the rows of the half-size picture that the stretch reads for the window rows it may
+    // fill (all of them, or those the letterbox leaves between its bars) are drawn and copied;
+    // the rest of the texture keeps old rows that nothing samples.
     const GLboolean clipped = glIsEnabled(GL_SCISSOR_TEST);
-    if (clipped) glDisable(GL_SCISSOR_TEST);
+    GLint box[4] = {0, 0, w, h};
+    if (clipped) glGetIntegerv(GL_SCISSOR_BOX, box);
+    const HalfRows rows = cloudRowsFor(box[1], box[1] + box[3], h, halfH);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, rows.first, halfW, rows.count);
     glViewport(0, 0, halfW, halfH);
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, batch.indices);
     glBindTexture(GL_TEXTURE_2D, cloudImage.texture);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, halfW, halfH);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.first, 0, rows.first, halfW, rows.count);
     glViewport(0, 0, w, h);
-    if (clipped) glEnable(GL_SCISSOR_TEST);
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (!clipped) glDisable(GL_SCISSOR_TEST);
 
     // Stretched over the window in clip coordinates, opaque; at eye depth 0 the fog leaves it.
     static const float corners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
     static const float coords[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
     glDisable(GL_BLEND);
     glDisableClientState(GL_COLOR_ARRAY);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    // The picture as it is: white times the texel would give the same, at more cost per pixel.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -378,6 +404,7 @@ void drawCloudsAtHalfSize(int32_t count) {
     glVertexPointer(2, GL_FLOAT, 0, corners);
     glTexCoordPointer(2, GL_FLOAT, 0, coords);
     glDrawArrays(GL_QUADS, 0, 4);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -453,6 +480,7 @@ void drawTunnelLayer() {
     }
 
     glLoadIdentity();
+    const GLboolean fogOn = glIsEnabled(GL_FOG);
     glDisable(GL_FOG);
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, batch.positions);
@@ -471,5 +499,5 @@ void drawTunnelLayer() {
         glDrawArrays(GL_QUADS, 0, batch.vertexCount);
     }
     glDisableClientState(GL_COLOR_ARRAY);
-    glEnable(GL_FOG);
+    if (fogOn) glEnable(GL_FOG);
 }

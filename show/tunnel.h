@@ -80,3 +80,11 @@ float advanceSprite(int32_t i, float travel);
 float spriteFade(float z);
 // Colour of cloud j (0..15) at depth z for a travel: red, green, blue into rgb.
 void cloudColour(int32_t j, float z, float travel, float* rgb);
+
+// Rows of the clouds' half-size picture, from the bottom, that stretching it over a window
+// `windowHeight` rows tall reads for window rows windowFirst..windowEnd - 1 (from the bottom),
+// with linear filtering and one row to spare on each side; a count of 0 for no rows.
+struct HalfRows {
+    int32_t first, count;
+};
+HalfRows cloudRowsFor(int32_t windowFirst, int32_t windowEnd, int32_t windowHeight, int32_t halfHeight);

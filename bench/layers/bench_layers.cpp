@@ -103,6 +103,7 @@ void tunnelByClass(int frames) {
                    {"flares", firstRedFlare, firstCloud},
                    {"clouds", firstCloud, firstWhiteGlow},
                    {"glows", firstWhiteGlow, spriteCapacity},
+                   {"none", 0, 0},
                    {"all", 0, spriteCapacity}};
     const SpriteField saved = sprites;
     std::printf("tunnel by class:");
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 glEnable(GL_TEXTURE_2D);
                 glEnable(GL_BLEND);
+                glDisable(GL_FOG);
                 setPerspective(show.windowWidth, show.windowHeight);
             });
             if (show.tunnelOn) timed(cost("tunnel"), drawTunnelLayer);
@@ -186,6 +188,7 @@ int main(int argc, char** argv) {
             if (show.flashOn) timed(cost("flash"), drawFlashLayer);
             if (show.emblemOn) timed(cost("emblem"), drawEmblemLayer);
             if (show.screenFilterOn) timed(cost("filter"), drawScreenFilterLayer);
+            glEnable(GL_FOG);
             // The same frame as drawFrame draws it, with no finish between the layers.
             if (scene.setUp == flashScene) show.flashOn = 1;
             timed(cost("frame"), drawLayers);

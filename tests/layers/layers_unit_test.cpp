@@ -3,6 +3,7 @@
 // the outlines that cut the sprites to the lit part of their pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -244,3 +245,37 @@ TEST(SpriteOutlines, WithoutAnAtlasEverySpriteIsItsFullQuad) {
 }
 
 }  // namespace
+
+TEST(CloudRows, HoldEveryRowTheStretchReadsAndLittleMore) {
+    // Window rows from the bottom: whole windows, the band between the letterbox's bars at
+    // u = 4 and u = 3, an odd height, bands touching either edge, one row, no rows.
+    const struct {
+        int32_t height, first, end;
+    } cases[] = {{1080, 0, 1080}, {1080, 88, 848}, {960, 66, 792}, {961, 66, 793},
+                 {820, 0, 300},   {820, 500, 820}, {1080, 540, 541}, {1080, 500, 500}};
+    for (const auto& c : cases) {
+        const int32_t half = (c.height + 1) / 2;
+        const HalfRows rows = cloudRowsFor(c.first, c.end, c.height, half);
+        const std::string where = std::to_string(c.height) + " rows, band " + std::to_string(c.first) + ".." +
+                                  std::to_string(c.end);
+        if (c.end == c.first) {
+            EXPECT_EQ(rows.count, 0) << where;
+            continue;
+        }
+        EXPECT_GE(rows.first, 0) << where;
+        EXPECT_LE(rows.first + rows.count, half) << where;
+        int32_t lowest = half, highest = -1;
+        for (int32_t y = c.first; y < c.end; ++y) {
+            // Linear filtering between the two rows around the sample point, clamped to the edge.
+            const double at = (y + 0.5) * half / c.height - 0.5;
+            const int32_t below = std::max(0, static_cast<int32_t>(std::floor(at)));
+            const int32_t above = std::min(half - 1, static_cast<int32_t>(std::floor(at)) + 1);
+            lowest = std::min(lowest, below);
+            highest = std::max(highest, above);
+            ASSERT_GE(below, rows.first) << where << ", window row " << y;
+            ASSERT_LT(above, rows.first + rows.count) << where << ", window row " << y;
+        }
+        // The spare rows stay few: the point is to draw less than the whole picture.
+        EXPECT_LE(rows.count, highest - lowest + 1 + 2) << where;
+    }
+}
