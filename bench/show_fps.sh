@@ -3,8 +3,10 @@
 # 24-bit, with evilwm so that full screen really covers the screen), windowed at 640 x 480 and
 # full screen at 1920 x 1080, each for MEASURE seconds from the music start, and prints per
 # scene the frames per second (median and 5th percentile) and the worst frame time, plus the
-# time from start to the first frame. The figures are the program's own: the statistics line
-# that QV_FRAME_STATS=1 makes it write at exit.
+# time from start to the first frame and the steps it took (video: the window system reached;
+# window: the window made, with the GL library; context; shown: the window on the screen; gl:
+# the GL state and atlases; first frame: the first frame drawn and swapped). The figures are
+# the program's own: the statistics line that QV_FRAME_STATS=1 makes it write at exit.
 #
 #   bench/show_fps.sh      (environment: MEASURE=60 RUNS=1 MODES="window full" BUILD=build-bench,
 #                           QUORVEX=path to run another build of the program)
@@ -47,6 +49,15 @@ report() {
         match(part[1], /size=[0-9x]+/); size = substr(part[1], RSTART + 5, RLENGTH - 5)
         match(part[1], /first_frame_ms=[0-9.-]+/); first = substr(part[1], RSTART + 15, RLENGTH - 15)
         printf "%-9s start to first frame %7.1f ms\n", size, first
+        # Where the start went: each step up to the first frame, question excluded.
+        split("video window context shown gl", step, " ")
+        steps = ""; before = 0
+        for (k = 1; k <= 5; k++) {
+            if (!match(part[1], step[k] "_ms=[0-9.]+")) continue
+            at = substr(part[1], RSTART + length(step[k]) + 4, RLENGTH - length(step[k]) - 4)
+            steps = steps sprintf(" %s %.1f,", step[k], at - before); before = at
+        }
+        if (steps != "") printf "  start steps (ms):%s first frame %.1f\n", steps, first - before
         printf "  %-10s %7s %11s %11s %10s\n", "scene", "frames", "median fps", "5% fps", "worst ms"
         for (i = 2; i <= n; i++) {
             split(part[i], f, " ")

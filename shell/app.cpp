@@ -124,6 +124,7 @@ bool reachWindowSystem() {
 
 bool startIntro() {
     app.quit = 0;
+    frameStatsStartStep(START_VIDEO);
     fullscreen = askFullscreen() ? 1 : 0;
     if (!createDisplay(introCaption)) return false;
     loadSong();

@@ -6,6 +6,7 @@
 
 #include "platform/window.h"
 #include "shell/app.h"
+#include "shell/frame_stats.h"
 #include "shell/gl_state.h"
 #include "shell/timer.h"
 #include "show/layout.h"
@@ -79,6 +80,7 @@ bool createDisplay(const char* caption) {
     display.window =
         platformCreateWindow(windowClassName, caption, style, x, y, show.windowWidth, show.windowHeight);
     if (!display.window) return failAfterCleanUp("Window creation FAIL");
+    frameStatsStartStep(START_WINDOW);
 
     display.surface = platformGetSurface(display.window);
     if (!display.surface) return failAfterCleanUp("Can't Create A GL Device Context.");
@@ -92,10 +94,13 @@ bool createDisplay(const char* caption) {
     if (!display.context) return failAfterCleanUp("Can't Create A GL Rendering Context.");
     if (!platformMakeCurrent(display.surface, display.context))
         return failAfterCleanUp("Can't Activate The GL Rendering Context.");
+    frameStatsStartStep(START_CONTEXT);
 
     platformShowWindow(display.window);
+    frameStatsStartStep(START_SHOWN);
     setPerspective(show.windowWidth, show.windowHeight);
     if (!initGl()) return failAfterCleanUp("init FAIL");
+    frameStatsStartStep(START_GL);
     return true;
 }
 

@@ -12,6 +12,7 @@ FrameStats frameStats;
 namespace {
 
 const char* const sceneNames[SCENE_COUNT] = {"boot", "tunnel", "letterbox", "flash", "other"};
+const char* const stepNames[START_STEP_COUNT] = {"video", "window", "context", "shown", "gl"};
 
 double ticksToMs(int64_t ticks) {
     return static_cast<double>(ticks) * 1000.0 / static_cast<double>(platformCounterFrequency());
@@ -59,6 +60,8 @@ size_t formatFrameStats(const FrameStats& stats, int32_t width, int32_t height, 
     };
     buffer[0] = 0;
     append("frame stats: size=%dx%d first_frame_ms=%.1f", width, height, stats.firstFrameMs);
+    for (int32_t step = 0; step < START_STEP_COUNT; ++step)
+        if (stats.stepsSeen & (1u << step)) append(" %s_ms=%.1f", stepNames[step], stats.stepMs[step]);
     for (int32_t s = 0; s < SCENE_COUNT; ++s) {
         const FrameTimeHistogram& h = stats.scenes[s];
         if (h.count == 0) continue;
@@ -82,6 +85,13 @@ void frameStatsQuestionAsked() {
 
 void frameStatsQuestionAnswered() {
     if (frameStats.enabled) frameStats.questionTicks += platformCounter() - frameStats.questionStart;
+}
+
+void frameStatsStartStep(StartStep step) {
+    // A display made again later (Space) is not part of the start.
+    if (!frameStats.enabled || (frameStats.stepsSeen & (1u << step))) return;
+    frameStats.stepsSeen |= 1u << step;
+    frameStats.stepMs[step] = ticksToMs(platformCounter() - frameStats.startCount - frameStats.questionTicks);
 }
 
 void frameStatsSwapped() {

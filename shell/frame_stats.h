@@ -1,7 +1,8 @@
 // Frame-time statistics for measuring the show: when the environment variable
 // QV_FRAME_STATS is set (to anything but "0"), the program times every presented frame and,
-// at exit, writes one line to standard error with the time from start to the first frame and,
-// per scene, the median, 95th-percentile and worst frame time. Off, every call returns at once.
+// at exit, writes one line to standard error with the time from start to the first frame (and
+// to the end of each step on the way there) and, per scene, the median, 95th-percentile and worst frame time.
+// Off, every call returns at once.
 //
 // A frame's time is the interval between two buffer swaps, counted for the scene of the later
 // frame. The start-up time runs from main() to the first swap, less the time the start
@@ -22,6 +23,16 @@ enum FrameScene : int32_t {
     SCENE_COUNT
 };
 
+// Steps of the start, in order, as the display comes up; timed like the first frame.
+enum StartStep : int32_t {
+    START_VIDEO,    // the window system reached, before the question
+    START_WINDOW,   // the window created (this loads the GL library)
+    START_CONTEXT,  // the GL context made current on it
+    START_SHOWN,    // the window put on the screen
+    START_GL,       // GL state, atlases and timer set up
+    START_STEP_COUNT
+};
+
 // Frame times in bins of binMs; longer frames fall into the last bin, the worst is exact.
 constexpr double frameStatsBinMs = 0.05;
 constexpr int32_t frameStatsBins = 8000;  // up to 400 ms
@@ -37,8 +48,10 @@ struct FrameStats {
     int64_t startCount;     // counter at main()
     int64_t questionTicks;  // counter ticks spent waiting for the start question's answer
     int64_t questionStart;
-    int64_t lastSwapCount;  // 0 before the first swap
-    double firstFrameMs;    // start to first swap, question excluded; < 0 before it
+    int64_t lastSwapCount;            // 0 before the first swap
+    double firstFrameMs;              // start to first swap, question excluded; < 0 before it
+    uint32_t stepsSeen;               // bit per StartStep timed, each only for the first display
+    double stepMs[START_STEP_COUNT];  // start to the end of each step, question excluded
     FrameTimeHistogram scenes[SCENE_COUNT];
 };
 
@@ -56,5 +69,6 @@ size_t formatFrameStats(const FrameStats& stats, int32_t width, int32_t height, 
 void frameStatsStart();
 void frameStatsQuestionAsked();
 void frameStatsQuestionAnswered();
+void frameStatsStartStep(StartStep step);
 void frameStatsSwapped();
 void frameStatsReport();

@@ -251,7 +251,7 @@ TEST(CloudRows, HoldEveryRowTheStretchReadsAndLittleMore) {
     // u = 4 and u = 3, an odd height, bands touching either edge, one row, no rows.
     const struct {
         int32_t height, first, end;
-    } cases[] = {{1080, 0, 1080}, {1080, 88, 848}, {960, 66, 792}, {961, 66, 793},
+    } cases[] = {{1080, 0, 1080}, {1080, 88, 848}, {960, 66, 792},   {961, 66, 793},
                  {820, 0, 300},   {820, 500, 820}, {1080, 540, 541}, {1080, 500, 500}};
     for (const auto& c : cases) {
         const int32_t half = (c.height + 1) / 2;

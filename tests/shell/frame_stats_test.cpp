@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/clock.h"
 #include "show/show_state.h"
 
 namespace {
@@ -82,6 +83,38 @@ TEST(FrameStats, LineNamesOnlyScenesThatHadFrames) {
     char small[20];
     EXPECT_EQ(formatFrameStats(stats, 1920, 1080, small, sizeof small), sizeof small - 1);
     EXPECT_EQ(std::string(small), std::string(line, sizeof small - 1));
+}
+
+TEST(FrameStats, StartStepsAreTimedOnceInTheLineAndWithoutTheQuestion) {
+    setenv("QV_FRAME_STATS", "1", 1);
+    frameStatsStart();
+    frameStatsStartStep(START_VIDEO);
+    frameStatsQuestionAsked();
+    platformSleepMs(30);
+    frameStatsQuestionAnswered();
+    frameStatsStartStep(START_WINDOW);
+    const double window = frameStats.stepMs[START_WINDOW];
+    const double sinceStart = static_cast<double>(platformCounter() - frameStats.startCount) * 1000.0 /
+                              static_cast<double>(platformCounterFrequency());
+    // The question's wait (at least the 30 ms slept) is left out; a display made again later
+    // does not count.
+    EXPECT_LE(window, sinceStart - 30.0);
+    EXPECT_GE(window, frameStats.stepMs[START_VIDEO]);
+    platformSleepMs(5);
+    frameStatsStartStep(START_WINDOW);
+    EXPECT_EQ(frameStats.stepMs[START_WINDOW], window);
+
+    frameStats.stepMs[START_VIDEO] = 12.0;
+    frameStats.stepMs[START_WINDOW] = 140.25;
+    frameStats.firstFrameMs = 300.0;
+    char line[512];
+    const size_t length = formatFrameStats(frameStats, 640, 480, line, sizeof line);
+    EXPECT_EQ(std::string(line, length),
+              "frame stats: size=640x480 first_frame_ms=300.0 video_ms=12.0 window_ms=140.2");
+    unsetenv("QV_FRAME_STATS");
+    frameStatsStart();
+    frameStatsStartStep(START_GL);
+    EXPECT_EQ(frameStats.stepsSeen, 0u) << "off, nothing is timed";
 }
 
 TEST(FrameStats, OnlyTheEnvironmentVariableSwitchesThemOn) {
