@@ -256,6 +256,67 @@ void bouncePingPong(Voice* v, int64_t* position, int64_t loopStart, int64_t loop
     *position = p;
 }
 
+#if !defined(QV_MIXER_PLAIN)
+// A silent voice (both targets 0, no ramp) adds nothing: only where it ends up matters. Most
+// are notes that a trigger replaced, and a looped one runs on for good, so on a short loop
+// it would pass its loop point many times a tick, each time a piece of its own. Loop wraps
+// and ping-pong mirrors repeat with the loop, so the position after all the frames follows
+// from the distance travelled at once. Gives false, and leaves the voice alone, for the few
+// states that need the piece-by-piece path: beyond the loop end, a direction the loop does
+// not run in, a ping-pong landing exactly where a mirror at the loop end and one at the loop
+// start leave different states, and a ping-pong loop at the sample's first value (a mirror
+// there can be clamped, which moves every later frame by 2^-32).
+bool skipSilent(Voice* v, int64_t* position, int64_t step, int32_t frames) {
+    const Sample* sample = v->sample;
+    const int64_t loopStart = sample->loopStart;
+    const int64_t loopEnd = loopStart + sample->loopLength;
+    // Bounds that keep every sum below in 64 bits; real samples and steps are far inside.
+    if (step <= 0 || step >= (int64_t{1} << 42) || loopEnd <= loopStart || loopStart < 0 ||
+        loopEnd >= (int64_t{1} << 28))
+        return false;
+    const int64_t a = loopStart << 32;
+    const int64_t b = loopEnd << 32;
+    const int64_t travel = step * frames;
+    int64_t p = *position;
+    if (sample->loopType == LOOP_PINGPONG) {
+        // Unfolded, the voice moves forward through one round of 2 x the loop length: going
+        // forward over a - 2^-32 .. b - 2^-32, then backward from b - 2^-32 to a + 2^-32.
+        if (loopStart == 0) return false;
+        const int64_t length = b - a;
+        int64_t unfolded;
+        if (v->direction == 1) {
+            if (p < a - 1 || p >= b) return false;
+            unfolded = p;
+        } else {
+            if (p <= a || p >= b) return false;
+            unfolded = 2 * b - 1 - p;
+        }
+        int64_t r = (unfolded + travel - (a - 1)) % (2 * length);
+        if (r == 0) return false;
+        if (r <= length) {
+            p = a - 1 + r;
+            v->direction = 1;
+        } else {
+            p = 2 * b - a - r;
+            v->direction = 2;
+        }
+    } else {
+        if (v->direction != 1 || p >= b) return false;
+        p += travel;
+        if (p >= b) {
+            if (sample->loopType == LOOP_FORWARD) {
+                p = a + (p - a) % (b - a);
+            } else {
+                v->sample = nullptr;
+                p = 0;
+            }
+        }
+    }
+    *position = p;
+    return true;
+}
+#endif
+
 void mixVoice(Voice* v, float* out, int32_t frames) {
     const Sample* sample = v->sample;
     const int16_t* data = sample->data;
@@ -265,6 +326,11 @@ void mixVoice(Voice* v, float* out, int32_t frames) {
     int64_t position = joinPosition(v->positionInt, v->positionFrac);
 
     while (frames > 0) {
+        startRampIfNeeded(v);
+#if !defined(QV_MIXER_PLAIN)
+        if (v->rampFrames == 0 && v->leftTarget == 0 && v->rightTarget == 0 && skipSilent(v, &position, step, frames))
+            break;
+#endif
         const bool forward = v->direction == 1;
         int64_t distance;
         if (forward) {
@@ -288,7 +354,6 @@ void mixVoice(Voice* v, float* out, int32_t frames) {
         const int32_t planned = n;
         const int64_t delta = forward ? step : -step;
 
-        startRampIfNeeded(v);
         if (v->rampFrames != 0) {
             if (n > v->rampFrames) n = v->rampFrames;
             float gl = static_cast<float>(v->leftGain) / 256.0f / 255.0f;

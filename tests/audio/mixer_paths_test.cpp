@@ -79,6 +79,22 @@ void makeVoice(Voice* v, const Sample* sample, std::mt19937& rng) {
     }
 }
 
+// Field by field (a whole-record compare would see the padding after `panning`), floats by
+// their bits.
+bool sameVoice(const Voice& x, const Voice& y) {
+    auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    return x.slot == y.slot && x.volume == y.volume && x.panning == y.panning && x.sample == y.sample &&
+           x.leftTarget == y.leftTarget && x.rightTarget == y.rightTarget && x.positionInt == y.positionInt &&
+           x.positionFrac == y.positionFrac && x.stepFrac == y.stepFrac && x.stepInt == y.stepInt &&
+           x.direction == y.direction && x.leftSeen == y.leftSeen && x.rightSeen == y.rightSeen &&
+           x.leftGain == y.leftGain && x.rightGain == y.rightGain && bits(x.leftRampStep) == bits(y.leftRampStep) &&
+           bits(x.rightRampStep) == bits(y.rightRampStep) && x.rampFrames == y.rampFrames;
+}
+
 class MixerPaths : public ::testing::Test {
    protected:
     void SetUp() override {
@@ -136,6 +152,65 @@ TEST_F(MixerPaths, FastLoopsEqualThePlainOnesToTheBit) {
             ASSERT_EQ(std::memcmp(&fastEnd[static_cast<size_t>(slot)], &voicePool[slot], sizeof(Voice)), 0)
                 << "voice " << slot;
     }
+}
+
+// A silent voice is moved through its loop in one go rather than piece by piece. Whole and
+// half steps from whole and half positions land exactly on loop points, where the two mirrors
+// of a ping-pong loop leave different states and a loop at 0 is clamped: random positions
+// never hit those. Every loop type, loops at 0 and further in, of 1 to 5 values, both
+// directions, each span length; the voice must end every span as the plain path leaves it.
+TEST_F(MixerPaths, SilentVoicesEndWhereThePlainPathPutsThem) {
+    std::vector<int16_t> values(32, 0);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int16_t>(1000 * (i + 1));
+    const uint8_t types[] = {LOOP_NONE, LOOP_FORWARD, LOOP_PINGPONG};
+    const uint64_t half = uint64_t{1} << 31;
+    const uint64_t steps[] = {half, 2 * half, 3 * half, 4 * half, 14 * half, half + 1, 2 * half - 1};
+    const int32_t spans[] = {1, 2, 3, 7, 64};
+    int32_t cases = 0;
+    for (uint8_t type : types)
+        for (int32_t loopStart : {0, 3})
+            for (int32_t loopLength : {1, 2, 5})
+                for (uint64_t step : steps)
+                    for (int32_t direction : {1, 2})
+                        for (uint64_t start = 0; start <= 2 * static_cast<uint64_t>(loopStart + loopLength); ++start) {
+                            if (direction == 2 && type != LOOP_PINGPONG) continue;
+                            Sample sample{};
+                            sample.data = values.data();
+                            sample.loopType = type;
+                            sample.loopStart = type == LOOP_NONE ? 0 : loopStart;
+                            sample.loopLength = type == LOOP_NONE ? loopStart + loopLength : loopLength;
+                            sample.length = static_cast<uint32_t>(loopStart + loopLength + 2);
+                            Voice voice{};
+                            voice.sample = &sample;
+                            voice.direction = direction;
+                            voice.stepInt = static_cast<int32_t>(step >> 32);
+                            voice.stepFrac = static_cast<uint32_t>(step);
+                            uint64_t position = start * half;
+                            voice.positionInt = static_cast<int32_t>(position >> 32);
+                            voice.positionFrac = static_cast<uint32_t>(position);
+                            Voice fast = voice;
+                            Voice plain = voice;
+                            for (int32_t frames : spans) {
+                                std::vector<float> span(2 * static_cast<size_t>(frames), 0.0f);
+                                std::memset(static_cast<void*>(voicePool), 0, sizeof voicePool);
+                                voicePool[0] = fast;
+                                mixVoices(span.data(), frames);
+                                fast = voicePool[0];
+                                voicePool[0] = plain;
+                                plainMixVoices(span.data(), frames);
+                                plain = voicePool[0];
+                                ASSERT_TRUE(sameVoice(fast, plain))
+                                    << "loop type " << int{type} << " at " << loopStart << " of " << loopLength
+                                    << ", step " << step << ", direction " << direction << ", from " << position
+                                    << ", after a span of " << frames << ": position " << fast.positionInt << "+"
+                                    << fast.positionFrac << " direction " << fast.direction << " against "
+                                    << plain.positionInt << "+" << plain.positionFrac << " direction "
+                                    << plain.direction;
+                                for (float x : span) ASSERT_EQ(x, 0.0f);
+                            }
+                            ++cases;
+                        }
+    EXPECT_GT(cases, 1000);
 }
 
 TEST_F(MixerPaths, ConversionsAgreeOnEveryKindOfValue) {
