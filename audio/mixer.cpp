@@ -62,50 +62,106 @@ inline float interpolate(const int16_t* data, int64_t position) {
     return a + f * static_cast<float>(data[i + 1] - data[i]);
 }
 
+// Gains for mixFrames: one left/right pair for every frame of the call (Constant), or a pair
+// per frame, left first (PerFrame, during a ramp).
+enum class Gains { Constant, PerFrame };
+
 #if defined(QV_MIXER_AVX2)
-// The four-frame loop of mixConstant below, eight frames at a time; the frames it leaves
-// (fewer than eight) are the caller's.
-__attribute__((target("avx2"))) void mixConstantAvx2(const int16_t* data, int64_t* position, int64_t delta,
-                                                     float** out, int32_t* n, float left, float right) {
-    int64_t p = *position;
-    float* o = *out;
-    int32_t frames = *n;
+#define QV_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// Eight frames from their values data[i] (`first`) and data[i + 1] (`next`) and the low 32
+// bits of their positions: interpolated, times the gains, added into o[0..15].
+template <Gains G>
+QV_AVX2 void addEightFrames(__m256i first, __m256i next, __m256i fractions, float* o, const float* g,
+                            __m256 constantGains) {
     const __m256 lowScale = _mm256_set1_ps(fractionScale);
     const __m256 highScale = _mm256_set1_ps(upperHalfScale);
     const __m256i lowMask = _mm256_set1_epi32(0xFFFF);
-    const __m256 gains = _mm256_setr_ps(left, right, left, right, left, right, left, right);
-    __m256i fractions = _mm256_setr_epi32(
-        static_cast<int32_t>(p), static_cast<int32_t>(p + delta), static_cast<int32_t>(p + 2 * delta),
-        static_cast<int32_t>(p + 3 * delta), static_cast<int32_t>(p + 4 * delta), static_cast<int32_t>(p + 5 * delta),
-        static_cast<int32_t>(p + 6 * delta), static_cast<int32_t>(p + 7 * delta));
-    const __m256i fractionStep = _mm256_set1_epi32(static_cast<int32_t>(8 * delta));
-    for (; frames >= 8; frames -= 8, o += 16) {
-        __m256i pairs = _mm256_setr_epi32(valuePair(data, p), valuePair(data, p + delta), valuePair(data, p + 2 * delta),
-                                          valuePair(data, p + 3 * delta), valuePair(data, p + 4 * delta),
-                                          valuePair(data, p + 5 * delta), valuePair(data, p + 6 * delta),
-                                          valuePair(data, p + 7 * delta));
-        p += 8 * delta;
-        __m256i first = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
-        __m256i next = _mm256_srai_epi32(pairs, 16);
-        __m256 a = _mm256_cvtepi32_ps(first);
-        __m256 diff = _mm256_cvtepi32_ps(_mm256_sub_epi32(next, first));
-        __m256 high = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 16)), highScale);
-        __m256 low = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(fractions, lowMask)), lowScale);
-        __m256 f = _mm256_add_ps(high, low);
-        fractions = _mm256_add_epi32(fractions, fractionStep);
-        __m256 s = _mm256_add_ps(a, _mm256_mul_ps(f, diff));
-        // Frames 0, 1, 4, 5 and 2, 3, 6, 7 doubled into left and right, then put in order.
-        __m256 lowPairs = _mm256_unpacklo_ps(s, s);
-        __m256 highPairs = _mm256_unpackhi_ps(s, s);
-        __m256 frames0123 = _mm256_mul_ps(_mm256_permute2f128_ps(lowPairs, highPairs, 0x20), gains);
-        __m256 frames4567 = _mm256_mul_ps(_mm256_permute2f128_ps(lowPairs, highPairs, 0x31), gains);
-        _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), frames0123));
-        _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), frames4567));
+    __m256 a = _mm256_cvtepi32_ps(first);
+    __m256 diff = _mm256_cvtepi32_ps(_mm256_sub_epi32(next, first));
+    __m256 high = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 16)), highScale);
+    __m256 low = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(fractions, lowMask)), lowScale);
+    __m256 f = _mm256_add_ps(high, low);
+    __m256 s = _mm256_add_ps(a, _mm256_mul_ps(f, diff));
+    // Frames 0, 1, 4, 5 and 2, 3, 6, 7 doubled into left and right, then put in order.
+    __m256 lowPairs = _mm256_unpacklo_ps(s, s);
+    __m256 highPairs = _mm256_unpackhi_ps(s, s);
+    __m256 gains0123 = constantGains;
+    __m256 gains4567 = constantGains;
+    if constexpr (G == Gains::PerFrame) {
+        gains0123 = _mm256_loadu_ps(g);
+        gains4567 = _mm256_loadu_ps(g + 8);
+    }
+    __m256 frames0123 = _mm256_mul_ps(_mm256_permute2f128_ps(lowPairs, highPairs, 0x20), gains0123);
+    __m256 frames4567 = _mm256_mul_ps(_mm256_permute2f128_ps(lowPairs, highPairs, 0x31), gains4567);
+    _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), frames0123));
+    _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), frames4567));
+}
+
+// The four-frame loop of mixFrames below, eight frames at a time; the frames it leaves
+// (fewer than eight) are the caller's.
+template <Gains G>
+__attribute__((target("avx2"))) void mixFramesAvx2(const int16_t* data, int64_t* position, int64_t delta,
+                                                   float** out, int32_t* n, const float** gainPairs) {
+    int64_t p = *position;
+    float* o = *out;
+    const float* g = *gainPairs;
+    int32_t frames = *n;
+    const __m256 constantGains = _mm256_setr_ps(g[0], g[1], g[0], g[1], g[0], g[1], g[0], g[1]);
+    const int32_t gainStep = G == Gains::PerFrame ? 16 : 0;
+    if (delta > -(int64_t{1} << 32) && delta < (int64_t{1} << 32)) {
+        // Less than a sample a frame: the eight frames read within nine neighbouring values,
+        // so two loads of eight values and a shuffle by each frame's offset from the lowest
+        // one take the place of eight separate reads. The positions of frames 0, 1, 4, 5 and
+        // 2, 3, 6, 7 are kept in two vectors of 64-bit lanes, whose halves are picked apart
+        // into whole parts and fractions in frame order. The loads may read up to seven values
+        // past the last one the frames need, which the sample's spare values after its end
+        // cover.
+        __m256i positions0145 = _mm256_setr_epi64x(p, p + delta, p + 4 * delta, p + 5 * delta);
+        __m256i positions2367 = _mm256_setr_epi64x(p + 2 * delta, p + 3 * delta, p + 6 * delta, p + 7 * delta);
+        const __m256i positionStep = _mm256_set1_epi64x(8 * delta);
+        const int64_t lowestFrame = delta < 0 ? 7 * delta : 0;
+        for (; frames >= 8; frames -= 8, o += 16, g += gainStep) {
+            int64_t base = (p + lowestFrame) >> 32;
+            __m256 a = _mm256_castsi256_ps(positions0145);
+            __m256 b = _mm256_castsi256_ps(positions2367);
+            __m256i whole = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+            __m256i fractions = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            __m256i offsets = _mm256_sub_epi32(whole, _mm256_set1_epi32(static_cast<int32_t>(base)));
+            __m256i values = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base)));
+            __m256i after = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + 1)));
+            __m256i first = _mm256_permutevar8x32_epi32(values, offsets);
+            __m256i next = _mm256_permutevar8x32_epi32(after, offsets);
+            addEightFrames<G>(first, next, fractions, o, g, constantGains);
+            positions0145 = _mm256_add_epi64(positions0145, positionStep);
+            positions2367 = _mm256_add_epi64(positions2367, positionStep);
+            p += 8 * delta;
+        }
+    } else {
+        __m256i fractions = _mm256_setr_epi32(
+            static_cast<int32_t>(p), static_cast<int32_t>(p + delta), static_cast<int32_t>(p + 2 * delta),
+            static_cast<int32_t>(p + 3 * delta), static_cast<int32_t>(p + 4 * delta),
+            static_cast<int32_t>(p + 5 * delta), static_cast<int32_t>(p + 6 * delta),
+            static_cast<int32_t>(p + 7 * delta));
+        const __m256i fractionStep = _mm256_set1_epi32(static_cast<int32_t>(8 * delta));
+        for (; frames >= 8; frames -= 8, o += 16, g += gainStep) {
+            __m256i pairs = _mm256_setr_epi32(
+                valuePair(data, p), valuePair(data, p + delta), valuePair(data, p + 2 * delta),
+                valuePair(data, p + 3 * delta), valuePair(data, p + 4 * delta), valuePair(data, p + 5 * delta),
+                valuePair(data, p + 6 * delta), valuePair(data, p + 7 * delta));
+            p += 8 * delta;
+            __m256i first = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+            __m256i next = _mm256_srai_epi32(pairs, 16);
+            addEightFrames<G>(first, next, fractions, o, g, constantGains);
+            fractions = _mm256_add_epi32(fractions, fractionStep);
+        }
     }
     *position = p;
     *out = o;
     *n = frames;
+    *gainPairs = g;
 }
+#undef QV_AVX2
 
 // Asked once at start-up; the detection must run first, since this initialiser may run before
 // the runtime's own.
@@ -116,13 +172,15 @@ bool detectAvx2() {
 const bool haveAvx2 = detectAvx2();
 #endif
 
-// Constant gains; `delta` is the step, negative going backward.
-void mixConstant(const int16_t* data, int64_t* position, int64_t delta, float* out, int32_t n, float left,
-                 float right) {
+// n frames of interpolated values times the gains into `out`; `delta` is the step, negative
+// going backward.
+template <Gains G>
+void mixFrames(const int16_t* data, int64_t* position, int64_t delta, float* out, int32_t n, const float* gainPairs) {
 #if defined(QV_MIXER_AVX2)
-    if (haveAvx2 && n >= 8) mixConstantAvx2(data, position, delta, &out, &n, left, right);
+    if (haveAvx2 && n >= 8) mixFramesAvx2<G>(data, position, delta, &out, &n, &gainPairs);
 #endif
     int64_t p = *position;
+    const float* g = gainPairs;
 #if defined(QV_MIXER_SSE2)
     // Four frames a pass: the positions are scalar, the reads take each pair of neighbouring
     // values in one load, and the conversions, the interpolation and the gains work on four
@@ -133,7 +191,7 @@ void mixConstant(const int16_t* data, int64_t* position, int64_t delta, float* o
     const __m128 lowScale = _mm_set1_ps(fractionScale);
     const __m128 highScale = _mm_set1_ps(upperHalfScale);
     const __m128i lowMask = _mm_set1_epi32(0xFFFF);
-    const __m128 gains = _mm_setr_ps(left, right, left, right);
+    const __m128 constantGains = _mm_setr_ps(g[0], g[1], g[0], g[1]);
     __m128i fractions =
         _mm_setr_epi32(static_cast<int32_t>(p), static_cast<int32_t>(p + delta),
                        static_cast<int32_t>(p + 2 * delta), static_cast<int32_t>(p + 3 * delta));
@@ -153,8 +211,15 @@ void mixConstant(const int16_t* data, int64_t* position, int64_t delta, float* o
         __m128 f = _mm_add_ps(high, low);
         fractions = _mm_add_epi32(fractions, fractionStep);
         __m128 s = _mm_add_ps(a, _mm_mul_ps(f, diff));
-        __m128 frames01 = _mm_mul_ps(_mm_unpacklo_ps(s, s), gains);  // left and right of frames 0, 1
-        __m128 frames23 = _mm_mul_ps(_mm_unpackhi_ps(s, s), gains);
+        __m128 gains01 = constantGains;
+        __m128 gains23 = constantGains;
+        if constexpr (G == Gains::PerFrame) {
+            gains01 = _mm_loadu_ps(g);
+            gains23 = _mm_loadu_ps(g + 4);
+            g += 8;
+        }
+        __m128 frames01 = _mm_mul_ps(_mm_unpacklo_ps(s, s), gains01);  // left and right of frames 0, 1
+        __m128 frames23 = _mm_mul_ps(_mm_unpackhi_ps(s, s), gains23);
         _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), frames01));
         _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), frames23));
     }
@@ -162,18 +227,44 @@ void mixConstant(const int16_t* data, int64_t* position, int64_t delta, float* o
     for (; n > 0; --n, out += 2) {
         float s = interpolate(data, p);
         p += delta;
-        out[0] += s * left;
-        out[1] += s * right;
+        out[0] += s * g[0];
+        out[1] += s * g[1];
+        if constexpr (G == Gains::PerFrame) g += 2;
     }
     *position = p;
+}
+
+// Constant gains.
+void mixConstant(const int16_t* data, int64_t* position, int64_t delta, float* out, int32_t n, float left,
+                 float right) {
+    const float gains[2] = {left, right};
+    mixFrames<Gains::Constant>(data, position, delta, out, n, gains);
 }
 
 // Gains moving by a fixed step per frame; the first frame uses the starting gains.
 void mixRamp(const int16_t* data, int64_t* position, int64_t delta, float* out, int32_t n, float* left,
              float* right, float leftStep, float rightStep) {
-    int64_t p = *position;
     float gl = *left;
     float gr = *right;
+#if defined(QV_MIXER_SSE2)
+    // The gains of each frame are a running sum, rounded frame by frame: worked out first,
+    // in order, and then applied by the loops that take several frames a pass.
+    constexpr int32_t chunk = 256;
+    float gains[2 * chunk];
+    while (n > 0) {
+        int32_t m = n < chunk ? n : chunk;
+        for (int32_t k = 0; k < m; ++k) {
+            gains[2 * k] = gl;
+            gains[2 * k + 1] = gr;
+            gl += leftStep;
+            gr += rightStep;
+        }
+        mixFrames<Gains::PerFrame>(data, position, delta, out, m, gains);
+        out += 2 * m;
+        n -= m;
+    }
+#else
+    int64_t p = *position;
     for (; n > 0; --n, out += 2) {
         float s = interpolate(data, p);
         p += delta;
@@ -183,6 +274,7 @@ void mixRamp(const int16_t* data, int64_t* position, int64_t delta, float* out, 
         gr += rightStep;
     }
     *position = p;
+#endif
     *left = gl;
     *right = gr;
 }
