@@ -5,18 +5,20 @@
 #   exactness - each module rendered by xmrender and by xmrender_plain (the same player with
 #               only the mixer's plain per-frame loops) must be the same file, byte for byte;
 #   speed     - seconds of music per second of processor time (user + system, best of RUNS)
-#               for the same length of music, and how many times faster ours is;
+#               for the same length of music, and how many times faster ours is; the two
+#               players take turns, so both meet the same load, and the load average is
+#               printed before and after (on a busy machine processor time grows too);
 #   start     - wall-clock time of a whole process rendering a 1.44 s module (best and median
 #               of STARTS runs): what a short module costs beyond its mixing.
 #
-#   bench/render_speed.sh   (environment: SECONDS_OF_MUSIC=600 RUNS=3 STARTS=30 BUILD=build-bench)
+#   bench/render_speed.sh   (environment: SECONDS_OF_MUSIC=600 RUNS=5 STARTS=30 BUILD=build-bench)
 #
 # Not part of ./test.sh: figures depend on the machine and on what else it is doing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build-bench}
 MUSIC=${SECONDS_OF_MUSIC:-600}
-RUNS=${RUNS:-3}
+RUNS=${RUNS:-5}
 STARTS=${STARTS:-30}
 
 if ! command -v xmp >/dev/null; then
@@ -57,7 +59,9 @@ done
 echo "  $equal of ${#modules[@]} equal"
 echo
 
+load() { awk '{ print "load average " $1 ", " $2 ", " $3 }' /proc/loadavg; }
 echo "Speed: $MUSIC s of music per module, best of $RUNS runs, processor time (user + system)"
+echo "  before: $(load)"
 printf "  %-14s %16s %16s %10s\n" module xmrender xmp faster
 ratios=()
 for m in "${modules[@]}"; do
@@ -75,6 +79,7 @@ for m in "${modules[@]}"; do
 done
 printf '%s\n' "${ratios[@]}" | awk '{ l += log($1); if (NR == 1 || $1 < lo) lo = $1; if ($1 > hi) hi = $1 }
     END { printf "  faster than xmp: geometric mean %.2f ×, lowest %.2f ×, highest %.2f ×\n", exp(l / NR), lo, hi }'
+echo "  after: $(load)"
 echo
 
 # Wall-clock milliseconds of one run of the command.
@@ -85,17 +90,16 @@ wall_ms() {
     t1=$(date +%s%N)
     echo $(((t1 - t0) / 1000))
 }
-echo "Start: whole process rendering tiny.xm (1.44 s of music) to a WAV, $STARTS runs each"
+echo "Start: whole process rendering tiny.xm (1.44 s of music) to a WAV, $STARTS runs each, taking turns"
+echo "  $(load)"
 printf "  %-10s %12s %12s\n" player best median
+ours_ms=() xmp_ms=()
+for _ in $(seq "$STARTS"); do
+    ours_ms+=("$(wall_ms "$ours" --passes 1 "$work/tiny.xm" "$work/tiny.wav")")
+    xmp_ms+=("$(wall_ms xmp -q --norc --nocmd -i linear -d wav -o "$work/tiny.wav" "$work/tiny.xm")")
+done
 for who in xmrender xmp; do
-    times=()
-    for _ in $(seq "$STARTS"); do
-        if [ $who = xmrender ]; then
-            times+=("$(wall_ms "$ours" --passes 1 "$work/tiny.xm" "$work/tiny.wav")")
-        else
-            times+=("$(wall_ms xmp -q --norc --nocmd -i linear -d wav -o "$work/tiny.wav" "$work/tiny.xm")")
-        fi
-    done
+    if [ $who = xmrender ]; then times=("${ours_ms[@]}"); else times=("${xmp_ms[@]}"); fi
     printf '%s\n' "${times[@]}" | sort -n | awk -v who=$who '{ t[NR] = $1 }
         END { printf "  %-10s %9.1f ms %9.1f ms\n", who, t[1] / 1000, t[int((NR + 1) / 2)] / 1000 }'
 done
