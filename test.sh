@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test, headless: the full build (unit, render and
 # end-to-end tests under a private Xvfb), the AddressSanitizer/UBSan build of the unit
-# tests, the ThreadSanitizer build of the output's thread tests, a bounded fuzz run, and the
-# Windows program: both cross builds, their imports, the unit tests and the 64-bit program
-# under Wine.
+# tests and of the intro (a whole run with display switches and music: no leak), the
+# ThreadSanitizer build of the output's thread tests, a bounded fuzz run, and the Windows
+# program: both cross builds, their imports, the unit tests and the 64-bit program under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -26,6 +26,7 @@ ctest --test-dir build --output-on-failure -j2 -LE e2e || status=1
 # their own, one at a time. A failure counts at once: nothing is tried twice.
 ctest --test-dir build --output-on-failure -L e2e || status=1
 ctest --test-dir build-asan --output-on-failure -j2 -L unit || status=1
+ctest --test-dir build-asan --output-on-failure -L e2e || status=1
 ctest --test-dir build-tsan --output-on-failure -L tsan || status=1
 ctest --test-dir build-fuzz --output-on-failure -L fuzz || status=1
 

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# A whole run of the intro built with AddressSanitizer, LeakSanitizer and UBSan: the window,
+# the music, ten switches between full screen and window with Space (each destroys and
+# re-creates the window, its GL context, textures and timer while the music plays on), then
+# Escape. It must end with 27 and no report: no leak, no invalid access, no undefined
+# behaviour. This build of the intro never unloads a library (see keep_loaded.cpp), so every
+# leak is reported under the library that made it; leaks inside system libraries that no call
+# of ours can release are listed, with why, in the suppressions file.
+source "$(dirname "$0")/lib.sh"
+quorvex=$1
+suppressions=$2
+qv_display wm
+
+scratch=$(mktemp -d)
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=1"
+export UBSAN_OPTIONS=print_stacktrace=1
+sound=$scratch/sound.raw
+qv_start "$quorvex" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$sound"
+qv_answer "$QV_CAPTION" Escape
+win=$(qv_window) || exit 1
+
+# The music starts three seconds into the show; the switches happen while it plays.
+for _ in $(seq 1 100); do
+    [ "$(od -An -v -tx1 -N 400000 "$sound" 2>/dev/null | tr -d ' 0\n' | head -c 1)" ] && break
+    kill -0 "$QV_PID" 2>/dev/null || break
+    sleep 0.2
+done
+[ "$(od -An -v -tx1 -N 400000 "$sound" 2>/dev/null | tr -d ' 0\n' | head -c 1)" ] ||
+    fail "no music reached the sound device within 20 s; $(qv_seen)"
+
+# Each Space is tapped once; a tap that brings no new window is a fault of the intro.
+for i in $(seq 1 10); do
+    qv_press space
+    new=$(qv_window "$win") || fail "Space (switch $i of 10) brought no new window"
+    win=$new
+    sleep 1  # a few frames in the new display, with the music going on
+done
+before=$(stat -c %s "$sound")
+qv_press Escape
+qv_wait_exit 60
+after=$(stat -c %s "$sound")
+rm -rf "$scratch"
+if grep -q -E 'ERROR: (LeakSanitizer|AddressSanitizer)|runtime error:' "$QV_WORK/stderr"; then
+    grep -E -A25 'ERROR: (LeakSanitizer|AddressSanitizer)|runtime error:' "$QV_WORK/stderr" | head -80 >&2
+    fail "the sanitizers reported a fault (above)"
+fi
+[ "$QV_CODE" = 27 ] || fail "Escape ended with $QV_CODE, expected 27; stderr: $(tail -20 "$QV_WORK/stderr")"
+[ "$after" -gt "$before" ] || fail "the music had stopped before Escape ($before bytes written)"
+grep -E 'Suppressions used|^ *[0-9]+ +[0-9]+ ' "$QV_WORK/stderr" >&2
+echo "leaks: ten switches with the music playing, no leak, no invalid access, no undefined behaviour"
