@@ -16,7 +16,6 @@ namespace {
 
 constexpr int32_t bytesPerFrame = 4;
 constexpr uint32_t pollIntervalMs = 5;
-constexpr uint32_t stopPollMs = 10;
 
 // The block under the device's play cursor.
 int32_t playingBlock() {
@@ -93,7 +92,9 @@ bool songStop(Song* song) {
     output.stopRequested.store(1);
     waitWhileMixing();
     if (output.thread) {
-        while (!output.threadDone.load()) platformSleepMs(stopPollMs);
+        // The join returns as soon as the thread has seen the request (within one poll
+        // interval) and left its loop; sleeping in steps until threadDone would add up to a
+        // step to every stop, and the program's exit waits for this one.
         platformThreadJoin(output.thread);
         output.thread = nullptr;
     }

@@ -22,6 +22,7 @@ trap 'qv_pulse_stop; qv_cleanup' EXIT
 qv_display
 qv_pulse_start || fail "no sound server"
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 declare -A times
 for way in escape close; do
@@ -35,13 +36,18 @@ for way in escape close; do
         xdotool windowfocus --sync "$win" 2>/dev/null
         t0=$(now_ms)
         if [ $way = escape ]; then xdotool keydown Escape; else "$xprobe" close "$win"; fi
-        qv_wait_exit
+        # Waited on directly, not polled: the moment the process is gone is the figure.
+        # (The wrapper of qv_start kills an intro that never ends after 300 s.)
+        wait "$QV_PID"
+        code=$?
         t1=$(now_ms)
+        [ "$code" = 137 ] && fail "the intro did not end"
         [ $way = escape ] && xdotool keyup Escape
         pactl list short sink-inputs | grep -q . && fail "the sound still plays after the end"
         times[$way]+="$((t1 - t0)) "
     done
 done
+echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
 for way in escape close; do
     echo "${times[$way]}" | tr ' ' '\n' | grep . | sort -n | awk -v way="$way" '
         { v[NR] = $1 } END { printf "%-7s ends in: median %d ms, worst %d ms (%d runs)\n", way, v[int((NR + 1) / 2)], v[NR], NR }'

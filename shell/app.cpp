@@ -104,8 +104,10 @@ bool runMessagePass() {
             platformDispatchEvent(&event);
         return true;  // hot keys wait for the next idle pass
     }
-    if (app.active) drawFrame();
     // Escape's press stays: the loop ends after this pass, once the other keys are handled.
+    // The frame of that pass would never be shown, so it is not drawn: the user would only
+    // wait for it at exit.
+    if (app.active && !app.keyPressed[KEY_ESCAPE]) drawFrame();
     if (app.keyPressed[KEY_ESCAPE])
         app.quit = 1;
     else {

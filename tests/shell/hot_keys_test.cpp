@@ -92,11 +92,14 @@ TEST_F(HotKeys, AutoRepeatActsOncePerIdlePass) {
     EXPECT_EQ(show.debugOn, 0);
 }
 
-TEST_F(HotKeys, EscapeTappedEndsTheLoopWithItsCode) {
-    // Whatever the window system still has queued (the window being shown) is taken first.
+TEST_F(HotKeys, EscapeTappedEndsTheLoopWithoutAnotherFrame) {
+    // Whatever the window system still has queued (the window being shown) is taken first;
+    // no frame is drawn after the tap, since none would be shown before the program ends.
     tap(KEY_ESCAPE);
+    const int32_t framesBefore = show.frameCount;
     for (int32_t pass = 0; pass < 1000 && !app.quit; ++pass) ASSERT_TRUE(runMessagePass());
     EXPECT_EQ(app.quit, 1);
+    EXPECT_EQ(show.frameCount, framesBefore) << "a frame was drawn after Escape";
 }
 
 // The back buffer of the 640 x 480 window.
