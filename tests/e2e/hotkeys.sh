@@ -18,6 +18,7 @@ qv_wait_geometry "$win" "* * 640 480"
 
 # The music starts 3 s after the window: the boot screen gives way to the dark tunnel.
 qv_await "$win" show 60
+musicSeen=$SECONDS
 
 # The scanline filter is on from the start: even rows at half the odd ones.
 qv_await "$win" filter-on 10
@@ -34,8 +35,15 @@ qv_toggle "$win" F1 debug-off
 # 8 frames a second (both cores busy with other work) the cue sheet skips the rows it cannot
 # follow, and with them that switch, until the next pass of the song: then the letterbox
 # group is still off, and F4 brings it on (the cue sheet is not what this test checks).
-if ! qv_look "$win" letterbox-on 90; then
-    echo "note: the show did not switch the letterbox on within 90 s (a slow display skips cues); F4 brings it" >&2
+# The song goes back to its start after 123 s and switches the letterbox on again some 15 s
+# later: a press of F4 must not meet that switch, so the wait for the first one ends 60 s after
+# the music was seen, long before the second. Before F4 is pressed the letterbox must be seen
+# off: a picture that is neither on nor off is a fault of the picture, not a skipped cue.
+wait=$((musicSeen + 60 - SECONDS))
+[ "$wait" -ge 1 ] || wait=1
+if ! qv_look "$win" letterbox-on "$wait"; then
+    qv_await "$win" letterbox-off 5
+    echo "note: the show did not switch the letterbox on within 60 s of the music (a slow display skips cues); F4 brings it" >&2
     qv_toggle "$win" F4 letterbox-on
 fi
 qv_toggle "$win" F4 letterbox-off
