@@ -10,3 +10,9 @@ SDL_Surface* platformDecodeBmpResource(int32_t id, int32_t kind);
 // Brings up SDL's video and event subsystems once for the process; false when there is no
 // display to talk to.
 bool platformVideoReady();
+
+// The GL driver's load started by platformPreloadGl: waits for the helper thread (before SDL
+// loads the GL library itself), and finishes it (once SDL has loaded the driver, or at
+// shut-down), closing the helper's connection. Both do nothing when no load was started.
+void platformWaitGlPreload();
+void platformFinishGlPreload();

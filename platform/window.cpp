@@ -368,7 +368,11 @@ PlatformWindow* platformCreateWindow(const char* className, const char* title, i
     } else if (fullscreen) {
         flags |= SDL_WINDOW_BORDERLESS;
     }
+    // SDL loads the GL library with the first such window; a preload still running finishes
+    // first, so that the two never set up GLX side by side.
+    platformWaitGlPreload();
     window->sdl = SDL_CreateWindow(title, x, y, width, height, flags);
+    platformFinishGlPreload();
     if (!window->sdl) {
         delete window;
         return nullptr;
@@ -542,6 +546,7 @@ void platformShowCursor(bool visible) {
 }
 
 void platformShutdown() {
+    platformFinishGlPreload();
     for (WindowClass& entry : windowing.classes)
         if (entry.icon) SDL_FreeSurface(entry.icon);
     windowing = WindowingState{};

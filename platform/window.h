@@ -31,6 +31,12 @@ struct PlatformGlContext;
 // the user why it cannot go on.
 bool platformStartVideo(char* reason, int32_t reasonCapacity);
 
+// Starts loading the GL driver in the background, so that the first window with a GL surface
+// comes up sooner; the program calls it just before it waits for the user (the start
+// question). Nothing is drawn or shown. Does nothing when there is nothing to gain (a window
+// system that loads GL otherwise, or a second call).
+void platformPreloadGl();
+
 // ---- Screen and display mode ----
 
 // The desktop's size in pixels; false (and 0 x 0) when there is no display.

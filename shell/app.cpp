@@ -19,7 +19,9 @@ namespace {
 constexpr intptr_t moduleResource = 313;
 
 bool askFullscreen() {
-    // The time a person takes to answer is not the program's start-up time.
+    // The time a person takes to answer is not the program's start-up time; the GL driver
+    // loads meanwhile.
+    platformPreloadGl();
     frameStatsQuestionAsked();
     const int32_t answer =
         platformMessageBox("fullscreen mode?", introCaption, MESSAGE_YES_NO | MESSAGE_ICON_QUESTION);

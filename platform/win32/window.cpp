@@ -153,6 +153,11 @@ bool platformStartVideo(char* reason, int32_t reasonCapacity) {
     return true;
 }
 
+void platformPreloadGl() {
+    // opengl32 is linked in and loads the driver with the first context; nothing loads slowly
+    // enough ahead of it to be worth a thread.
+}
+
 bool platformScreenSize(int32_t* width, int32_t* height) {
     *width = GetSystemMetrics(SM_CXSCREEN);
     *height = GetSystemMetrics(SM_CYSCREEN);
