@@ -217,12 +217,17 @@ void fitSpriteOutlines(const uint8_t* rgb, int32_t width, int32_t height) {
 
 namespace {
 
-// The clouds are soft and magnified: their farthest texels span H / 205 window pixels. From
-// this window height on, a cloud texel spans at least four, and the clouds are drawn at half
-// the window's size and stretched back with linear filtering, at a quarter of the fill.
+// The clouds are soft and magnified: a texel of a cloud at the fog's end, where it fades to
+// black, spans H / 205 window pixels, and nearer ones more. From 820 rows on that is at least
+// four, and the clouds are drawn at half the window's size and stretched back with linear
+// filtering, at a quarter of the fill. From 1,080 rows on (5.3 pixels or more) they are drawn
+// at a quarter of the size, a sixteenth of the fill: a texel still spans at least 1.3 pixels
+// of the small picture, and the stretched clouds stay within 3 % of full range of the clouds
+// drawn at full size (measured at 1920 x 1080), smoothed a little more than at half size.
 constexpr int32_t halfSizeCloudsFromHeight = 820;
+constexpr int32_t quarterSizeCloudsFromHeight = 1080;
 
-// The half-size picture of the clouds, copied from the back buffer into a texture of its size.
+// The reduced picture of the clouds, copied from the back buffer into a texture of its size.
 struct CloudImage {
     GLuint texture;  // 0 until made for this display
     int32_t width, height;
@@ -337,35 +342,40 @@ void turnOf(float degrees, float* c, float* s) {
 
 }  // namespace
 
-HalfRows cloudRowsFor(int32_t windowFirst, int32_t windowEnd, int32_t windowHeight, int32_t halfHeight) {
-    if (windowEnd <= windowFirst || windowHeight <= 0 || halfHeight <= 0) return HalfRows{0, 0};
-    // Window row y's centre reads the picture at (y + 0.5) * halfHeight / windowHeight - 0.5
+int32_t cloudPictureDivisor(int32_t windowHeight) {
+    if (windowHeight >= quarterSizeCloudsFromHeight) return 4;
+    return windowHeight >= halfSizeCloudsFromHeight ? 2 : 1;
+}
+
+PictureRows cloudRowsFor(int32_t windowFirst, int32_t windowEnd, int32_t windowHeight, int32_t pictureHeight) {
+    if (windowEnd <= windowFirst || windowHeight <= 0 || pictureHeight <= 0) return PictureRows{0, 0};
+    // Window row y's centre reads the picture at (y + 0.5) * pictureHeight / windowHeight - 0.5
     // texels, between the rows below and above that point; one row more on each side covers
     // the rounding of interpolated coordinates.
-    const double scale = static_cast<double>(halfHeight) / windowHeight;
+    const double scale = static_cast<double>(pictureHeight) / windowHeight;
     int32_t first = static_cast<int32_t>(std::floor((windowFirst + 0.5) * scale - 0.5)) - 1;
     int32_t last = static_cast<int32_t>(std::floor((windowEnd - 0.5) * scale - 0.5)) + 2;
     if (first < 0) first = 0;
-    if (last > halfHeight - 1) last = halfHeight - 1;
-    return HalfRows{first, last - first + 1};
+    if (last > pictureHeight - 1) last = pictureHeight - 1;
+    return PictureRows{first, last - first + 1};
 }
 
 namespace {
 
-// The clouds (the batch's first `count` indices) drawn at half the window's size into its
-// lower left corner, onto the clear colour already there, copied into a texture and stretched
-// over the whole window, which they replace. Additive drawing makes this the same as adding
-// them to the cleared window at full size, up to the smoothing of the stretch.
-void drawCloudsAtHalfSize(int32_t count) {
+// The clouds (the batch's first `count` indices) drawn at 1 / `divisor` of the window's size
+// into its lower left corner, onto the clear colour already there, copied into a texture and
+// stretched over the whole window, which they replace. Additive drawing makes this the same
+// as adding them to the cleared window at full size, up to the smoothing of the stretch.
+void drawCloudsReduced(int32_t count, int32_t divisor) {
     const int32_t w = show.windowWidth, h = show.windowHeight;
-    const int32_t halfW = (w + 1) / 2, halfH = (h + 1) / 2;
-    if (!cloudImage.texture || cloudImage.width != halfW || cloudImage.height != halfH) {
+    const int32_t smallW = (w + divisor - 1) / divisor, smallH = (h + divisor - 1) / divisor;
+    if (!cloudImage.texture || cloudImage.width != smallW || cloudImage.height != smallH) {
         if (!cloudImage.texture) glGenTextures(1, &cloudImage.texture);
-        cloudImage.width = halfW;
-        cloudImage.height = halfH;
+        cloudImage.width = smallW;
+        cloudImage.height = smallH;
         glBindTexture(GL_TEXTURE_2D, cloudImage.texture);
         // Four bytes a texel, though the window keeps no alpha: llvmpipe filters them faster.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, halfW, halfH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, smallW, smallH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -373,19 +383,19 @@ void drawCloudsAtHalfSize(int32_t count) {
         glBindTexture(GL_TEXTURE_2D, atlasB);
     }
 
-    // Only the rows of the half-size picture that the stretch reads for the window rows it may
+    // Only the rows of the small picture that the stretch reads for the window rows it may
     // fill (all of them, or those the letterbox leaves between its bars) are drawn and copied;
     // the rest of the texture keeps old rows that nothing samples.
     const GLboolean clipped = glIsEnabled(GL_SCISSOR_TEST);
     GLint box[4] = {0, 0, w, h};
     if (clipped) glGetIntegerv(GL_SCISSOR_BOX, box);
-    const HalfRows rows = cloudRowsFor(box[1], box[1] + box[3], h, halfH);
+    const PictureRows rows = cloudRowsFor(box[1], box[1] + box[3], h, smallH);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(0, rows.first, halfW, rows.count);
-    glViewport(0, 0, halfW, halfH);
+    glScissor(0, rows.first, smallW, rows.count);
+    glViewport(0, 0, smallW, smallH);
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, batch.indices);
     glBindTexture(GL_TEXTURE_2D, cloudImage.texture);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.first, 0, rows.first, halfW, rows.count);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.first, 0, rows.first, smallW, rows.count);
     glViewport(0, 0, w, h);
     glScissor(box[0], box[1], box[2], box[3]);
     if (!clipped) glDisable(GL_SCISSOR_TEST);
@@ -486,9 +496,10 @@ void drawTunnelLayer() {
     glVertexPointer(3, GL_FLOAT, 0, batch.positions);
     glTexCoordPointer(2, GL_FLOAT, 0, batch.texCoords);
     glColorPointer(3, GL_FLOAT, 0, batch.colours);
-    if (cut && show.windowHeight >= halfSizeCloudsFromHeight) {
+    const int32_t divisor = cloudPictureDivisor(show.windowHeight);
+    if (cut && divisor > 1) {
         // The clouds first: their picture replaces the cleared window; the rest adds to it.
-        drawCloudsAtHalfSize(cloudIndices);
+        drawCloudsReduced(cloudIndices, divisor);
         glDrawArrays(GL_QUADS, 0, starVertices);
         glDrawElements(GL_TRIANGLES, batch.indexCount - cloudIndices, GL_UNSIGNED_SHORT,
                        batch.indices + cloudIndices);

@@ -8,7 +8,8 @@
 // (beyond the fog's end, behind the near plane) are left out, and the larger pictures are drawn
 // as outlines cut to the part of the picture that is not black: everything the sprites add to
 // the screen stays, the pixels they would only add nothing to are not visited. In tall windows
-// the clouds, soft and magnified, are drawn at half size and stretched over the window.
+// the clouds, soft and magnified, are drawn smaller (half or a quarter of the window's size)
+// and stretched over the window.
 //
 // Units: depth units (the tunnel depth D is 32; the viewer at z = 0 looks down -z), degrees
 // for the roll, show-clock radians for time. Main thread only.
@@ -69,7 +70,7 @@ SpriteOutline spriteQuadOutline(int32_t picture);
 void fitSpriteOutlines(const uint8_t* rgb, int32_t width, int32_t height);
 // The tunnel's part of a display's GL set-up, after the atlases are loaded: reads atlas B
 // back and fits the outlines to it (without an image there, the full quads stay), and forgets
-// the half-size cloud picture of an earlier display.
+// the reduced cloud picture of an earlier display.
 void setUpTunnelGl();
 const SpriteOutline& spriteOutline(int32_t picture);
 
@@ -81,10 +82,15 @@ float spriteFade(float z);
 // Colour of cloud j (0..15) at depth z for a travel: red, green, blue into rgb.
 void cloudColour(int32_t j, float z, float travel, float* rgb);
 
-// Rows of the clouds' half-size picture, from the bottom, that stretching it over a window
-// `windowHeight` rows tall reads for window rows windowFirst..windowEnd - 1 (from the bottom),
-// with linear filtering and one row to spare on each side; a count of 0 for no rows.
-struct HalfRows {
+// How many times smaller than a window `windowHeight` rows tall the clouds are drawn before
+// they are stretched over it: 1 (drawn at full size), 2 or 4.
+int32_t cloudPictureDivisor(int32_t windowHeight);
+
+// Rows of the clouds' reduced picture, `pictureHeight` rows tall, from the bottom, that
+// stretching it over a window `windowHeight` rows tall reads for window rows
+// windowFirst..windowEnd - 1 (from the bottom), with linear filtering and one row to spare
+// on each side; a count of 0 for no rows.
+struct PictureRows {
     int32_t first, count;
 };
-HalfRows cloudRowsFor(int32_t windowFirst, int32_t windowEnd, int32_t windowHeight, int32_t halfHeight);
+PictureRows cloudRowsFor(int32_t windowFirst, int32_t windowEnd, int32_t windowHeight, int32_t pictureHeight);

@@ -635,7 +635,7 @@ std::vector<uint8_t> readWindow(int w, int h) {
 TEST_P(TunnelRender, BatchedCutSpritesLookLikeOneQuadPerSprite) {
     // A field well into its flight, at moments with clouds near and far; every sprite has
     // wrapped into the 32 units before the viewer. 1280 x 960 is tall enough for the clouds'
-    // half-size picture.
+    // half-size picture, 1440 x 1080 for the quarter-size one.
     for (const float tau : {40.0f, 43.3f, 47.9f}) {
         for (int32_t i = 0; i < spriteCapacity; ++i)
             while (4.0f * tau + sprites.spriteZ[i] > 0.0f) sprites.spriteZ[i] -= 32.0f;
@@ -668,8 +668,8 @@ TEST_P(TunnelRender, BatchedCutSpritesLookLikeOneQuadPerSprite) {
             EXPECT_EQ(far, 0) << "tau " << tau;
             EXPECT_LT(differ, w * h / 1000) << "tau " << tau;
         } else {
-            // Tall windows draw the clouds at half size and stretch them: the soft clouds come
-            // out smoothed by a level or two here and there, never more than a few.
+            // Tall windows draw the clouds smaller and stretch them: the soft clouds come out
+            // smoothed by a level or two here and there, never more than a few.
             EXPECT_LE(largest, 6) << "tau " << tau;
             EXPECT_LT(mean, 0.5) << "tau " << tau;
         }
@@ -678,6 +678,6 @@ TEST_P(TunnelRender, BatchedCutSpritesLookLikeOneQuadPerSprite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LayersRender, ::testing::Values(640, 1280));
-INSTANTIATE_TEST_SUITE_P(Sizes, TunnelRender, ::testing::Values(640, 1280));
+INSTANTIATE_TEST_SUITE_P(Sizes, TunnelRender, ::testing::Values(640, 1280, 1440));
 
 }  // namespace

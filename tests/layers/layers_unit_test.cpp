@@ -248,14 +248,18 @@ TEST(SpriteOutlines, WithoutAnAtlasEverySpriteIsItsFullQuad) {
 
 TEST(CloudRows, HoldEveryRowTheStretchReadsAndLittleMore) {
     // Window rows from the bottom: whole windows, the band between the letterbox's bars at
-    // u = 4 and u = 3, an odd height, bands touching either edge, one row, no rows.
+    // u = 4 and u = 3, odd heights (at half and at quarter size), bands touching either
+    // edge, one row, no rows.
     const struct {
         int32_t height, first, end;
     } cases[] = {{1080, 0, 1080}, {1080, 88, 848}, {960, 66, 792},   {961, 66, 793},
-                 {820, 0, 300},   {820, 500, 820}, {1080, 540, 541}, {1080, 500, 500}};
+                 {820, 0, 300},   {820, 500, 820}, {1080, 540, 541}, {1080, 500, 500},
+                 {1083, 89, 851}, {1083, 0, 1083}, {1440, 118, 1131}, {819, 0, 819}};
     for (const auto& c : cases) {
-        const int32_t half = (c.height + 1) / 2;
-        const HalfRows rows = cloudRowsFor(c.first, c.end, c.height, half);
+        // The picture at the size the window's height gets.
+        const int32_t divisor = cloudPictureDivisor(c.height);
+        const int32_t picture = (c.height + divisor - 1) / divisor;
+        const PictureRows rows = cloudRowsFor(c.first, c.end, c.height, picture);
         const std::string where = std::to_string(c.height) + " rows, band " + std::to_string(c.first) + ".." +
                                   std::to_string(c.end);
         if (c.end == c.first) {
@@ -263,13 +267,13 @@ TEST(CloudRows, HoldEveryRowTheStretchReadsAndLittleMore) {
             continue;
         }
         EXPECT_GE(rows.first, 0) << where;
-        EXPECT_LE(rows.first + rows.count, half) << where;
-        int32_t lowest = half, highest = -1;
+        EXPECT_LE(rows.first + rows.count, picture) << where;
+        int32_t lowest = picture, highest = -1;
         for (int32_t y = c.first; y < c.end; ++y) {
             // Linear filtering between the two rows around the sample point, clamped to the edge.
-            const double at = (y + 0.5) * half / c.height - 0.5;
+            const double at = (y + 0.5) * picture / c.height - 0.5;
             const int32_t below = std::max(0, static_cast<int32_t>(std::floor(at)));
-            const int32_t above = std::min(half - 1, static_cast<int32_t>(std::floor(at)) + 1);
+            const int32_t above = std::min(picture - 1, static_cast<int32_t>(std::floor(at)) + 1);
             lowest = std::min(lowest, below);
             highest = std::max(highest, above);
             ASSERT_GE(below, rows.first) << where << ", window row " << y;
