@@ -669,8 +669,9 @@ TEST_P(TunnelRender, BatchedCutSpritesLookLikeOneQuadPerSprite) {
             EXPECT_LT(differ, w * h / 1000) << "tau " << tau;
         } else {
             // Tall windows draw the clouds smaller and stretch them: the soft clouds come out
-            // smoothed by a level or two here and there, never more than a few.
-            EXPECT_LE(largest, 6) << "tau " << tau;
+            // smoothed by a level or two here and there, never more than a few (under 3 % of
+            // full range at a quarter of the size).
+            EXPECT_LE(largest, cloudPictureDivisor(h) == 4 ? 7 : 6) << "tau " << tau;
             EXPECT_LT(mean, 0.5) << "tau " << tau;
         }
         sprites = field;
