@@ -40,8 +40,11 @@ GlPreload preload = {};
 
 int loadDriver(void*) {
     // The format the intro's windows ask for; any visual will do, the driver loads either way.
-    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                        GLX_DEPTH_SIZE, 16, None};
+    // clang-format off
+    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER,
+                        GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16,
+                        None};
+    // clang-format on
     XVisualInfo* visual = preload.chooseVisual(preload.display, DefaultScreen(preload.display), attributes);
     if (visual) preload.freeData(visual);
     return 0;

@@ -347,7 +347,8 @@ int32_t cloudPictureDivisor(int32_t windowHeight) {
     return windowHeight >= halfSizeCloudsFromHeight ? 2 : 1;
 }
 
-PictureRows cloudRowsFor(int32_t windowFirst, int32_t windowEnd, int32_t windowHeight, int32_t pictureHeight) {
+PictureRows cloudRowsFor(int32_t windowFirst, int32_t windowEnd, int32_t windowHeight,
+                         int32_t pictureHeight) {
     if (windowEnd <= windowFirst || windowHeight <= 0 || pictureHeight <= 0) return PictureRows{0, 0};
     // Window row y's centre reads the picture at (y + 0.5) * pictureHeight / windowHeight - 0.5
     // texels, between the rows below and above that point; one row more on each side covers

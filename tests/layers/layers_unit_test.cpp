@@ -252,8 +252,8 @@ TEST(CloudRows, HoldEveryRowTheStretchReadsAndLittleMore) {
     // edge, one row, no rows.
     const struct {
         int32_t height, first, end;
-    } cases[] = {{1080, 0, 1080}, {1080, 88, 848}, {960, 66, 792},   {961, 66, 793},
-                 {820, 0, 300},   {820, 500, 820}, {1080, 540, 541}, {1080, 500, 500},
+    } cases[] = {{1080, 0, 1080}, {1080, 88, 848}, {960, 66, 792},    {961, 66, 793},
+                 {820, 0, 300},   {820, 500, 820}, {1080, 540, 541},  {1080, 500, 500},
                  {1083, 89, 851}, {1083, 0, 1083}, {1440, 118, 1131}, {819, 0, 819}};
     for (const auto& c : cases) {
         // The picture at the size the window's height gets.
