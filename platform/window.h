@@ -31,10 +31,10 @@ struct PlatformGlContext;
 // the user why it cannot go on.
 bool platformStartVideo(char* reason, int32_t reasonCapacity);
 
-// Starts loading the GL driver in the background, so that the first window with a GL surface
-// comes up sooner; the program calls it just before it waits for the user (the start
-// question). Nothing is drawn or shown. Does nothing when there is nothing to gain (a window
-// system that loads GL otherwise, or a second call).
+// Has the GL driver loaded in the background while the next message box waits for the user,
+// so that the first window with a GL surface comes up sooner; the program calls it just
+// before the start question. Nothing is drawn or shown. Does nothing when there is nothing to
+// gain (a window system that loads GL otherwise, or a second call).
 void platformPreloadGl();
 
 // ---- Screen and display mode ----
