@@ -1,8 +1,8 @@
 // Frame-time statistics for measuring the show: when the environment variable
 // QV_FRAME_STATS is set (to anything but "0"), the program times every presented frame and,
-// at exit, writes one line to standard error with the time from start to the first frame (and
-// to the end of each step on the way there) and, per scene, the median, 95th-percentile and worst frame time.
-// Off, every call returns at once.
+// at exit, writes one line to standard error with the time from start to the first frame
+// (and to the end of each step on the way there) and, per scene, the median,
+// 95th-percentile and worst frame time. Off, every call returns at once.
 //
 // A frame's time is the interval between two buffer swaps, counted for the scene of the later
 // frame. The start-up time runs from main() to the first swap, less the time the start
