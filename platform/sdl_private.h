@@ -16,3 +16,9 @@ bool platformVideoReady();
 // shut-down), closing the helper's connection. Both do nothing when no load was started.
 void platformWaitGlPreload();
 void platformFinishGlPreload();
+
+// The full-screen state of an X11 window of the desktop's size, asked of the window manager
+// without waiting for it: marked on the new, still hidden window (false where the window is
+// not on X11 or Xlib cannot be reached), and asked for again once the window is shown.
+bool platformMarkX11Fullscreen(SDL_Window* window);
+void platformAskX11Fullscreen(SDL_Window* window);

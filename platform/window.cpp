@@ -22,6 +22,7 @@ struct PlatformSurface {
 
 struct PlatformWindow {
     SDL_Window* sdl;
+    bool fullscreenMarked;  // full screen by the X11 state rather than by SDL
     char className[32];
     PlatformSurface surface;
 };
@@ -361,9 +362,13 @@ PlatformWindow* platformCreateWindow(const char* className, const char* title, i
     const bool fullscreen = style == WINDOW_FULLSCREEN;
     SDL_DisplayMode desktop = {};
     SDL_GetDesktopDisplayMode(0, &desktop);
-    if (fullscreen && windowing.modeChanged) {
-        // The desktop's own size needs no mode switch; any other size does.
-        const bool desktopSize = windowing.mode.w == desktop.w && windowing.mode.h == desktop.h;
+    // The desktop's own size needs no mode switch; any other size does. On X11 the desktop's
+    // size is a borderless window marked full screen before it is shown (see x11_fullscreen).
+    const bool desktopSize =
+        fullscreen && windowing.modeChanged && windowing.mode.w == desktop.w && windowing.mode.h == desktop.h;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool markFullscreen = desktopSize && driver && std::strcmp(driver, "x11") == 0;
+    if (fullscreen && windowing.modeChanged && !markFullscreen) {
         flags |= desktopSize ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
     } else if (fullscreen) {
         flags |= SDL_WINDOW_BORDERLESS;
@@ -379,6 +384,11 @@ PlatformWindow* platformCreateWindow(const char* className, const char* title, i
     }
     if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN)
         SDL_SetWindowDisplayMode(window->sdl, &windowing.mode);
+    // Where the state cannot be written, SDL makes the window full screen as it is shown.
+    if (markFullscreen) {
+        window->fullscreenMarked = platformMarkX11Fullscreen(window->sdl);
+        if (!window->fullscreenMarked) SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     // SDL gives a new window its hidden cursor only once the pointer's focus reaches it, a
     // frame or more after it is mapped under the pointer; setting the cursor again now gives
     // the window the blank cursor before it is ever seen.
@@ -394,6 +404,7 @@ PlatformWindow* platformCreateWindow(const char* className, const char* title, i
 void platformShowWindow(PlatformWindow* window) {
     if (!window) return;
     SDL_ShowWindow(window->sdl);
+    if (window->fullscreenMarked) platformAskX11Fullscreen(window->sdl);
     SDL_RaiseWindow(window->sdl);
 }
 

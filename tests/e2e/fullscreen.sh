@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Yes at the start question (under a window manager): the window covers the whole screen and
-# the cursor is hidden. Space twice goes to a window of 640 x 480 with the cursor shown, and
-# back to full screen; Escape then ends with 27.
+# Yes at the start question (under a window manager): the window covers the whole screen, the
+# window manager holds it full screen and the cursor is hidden. Space twice goes to a window
+# of 640 x 480 with the cursor shown, and back to full screen; Escape then ends with 27.
+# Without a window manager, Yes still gives a window that covers the screen.
 source "$(dirname "$0")/lib.sh"
 quorvex=$1
 xprobe=$2
@@ -11,6 +12,7 @@ qv_start "$quorvex"
 qv_answer "$QV_CAPTION" Return
 win=$(qv_window) || exit 1
 qv_wait_geometry "$win" "0 0 1920 1080"
+qv_wait_fullscreen "$win"
 [ "$("$xprobe" cursor)" = 0 ] || fail "the cursor is visible in full screen"
 
 qv_press space
@@ -23,6 +25,7 @@ sleep 0.5
 qv_press space
 win=$(qv_window "$win") || exit 1
 qv_wait_geometry "$win" "0 0 1920 1080"
+qv_wait_fullscreen "$win"
 [ "$("$xprobe" cursor)" = 0 ] || fail "the cursor is visible in full screen again"
 
 qv_press space
@@ -31,4 +34,13 @@ qv_wait_geometry "$win" "* * 640 480"
 qv_press Escape
 qv_wait_exit
 [ "$QV_CODE" = 27 ] || fail "Escape ended with $QV_CODE, expected 27"
+
+qv_display
+qv_start "$quorvex"
+qv_answer "$QV_CAPTION" Return
+win=$(qv_window) || exit 1
+qv_wait_geometry "$win" "0 0 1920 1080"
+qv_press Escape
+qv_wait_exit
+[ "$QV_CODE" = 27 ] || fail "Escape without a window manager ended with $QV_CODE, expected 27"
 echo "fullscreen: ok"

@@ -159,6 +159,16 @@ qv_wait_geometry() {
     fail "window geometry is '$now', expected '$2'"
 }
 
+# qv_wait_fullscreen WINDOW: waits up to 20 s for the window manager to hold the window in
+# its full-screen state (the window's _NET_WM_STATE, as the window manager writes it).
+qv_wait_fullscreen() {
+    for _ in $(seq 1 100); do
+        xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q '_NET_WM_STATE_FULLSCREEN' && return 0
+        sleep 0.2
+    done
+    fail "the window manager does not hold the window full screen: $(xprop -id "$1" _NET_WM_STATE 2>&1)"
+}
+
 # qv_wait_exit [SECONDS]: waits up to SECONDS (30 by default) for the intro to end; its exit
 # code in QV_CODE. Called directly, not in $(...): only this shell can wait for its child.
 qv_wait_exit() {
