@@ -12,8 +12,9 @@ SDL_Surface* platformDecodeBmpResource(int32_t id, int32_t kind);
 bool platformVideoReady();
 
 // The GL driver's load started by platformPreloadGl: waits for the helper thread (before SDL
-// loads the GL library itself), and finishes it (once SDL has loaded the driver, or at
-// shut-down), closing the helper's connection. Both do nothing when no load was started.
+// loads the GL library itself, and before any fork), and finishes it (once SDL has loaded the
+// driver, or at shut-down), closing the helper's connection. Both do nothing when no load was
+// started.
 void platformWaitGlPreload();
 void platformFinishGlPreload();
 
