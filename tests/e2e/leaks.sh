@@ -29,23 +29,27 @@ done
 [ "$(od -An -v -tx1 -N 400000 "$sound" 2>/dev/null | tr -d ' 0\n' | head -c 1)" ] ||
     fail "no music reached the sound device within 20 s; $(qv_seen)"
 
-# Each Space is tapped once; a tap that brings no new window is a fault of the intro.
+# Each Space is tapped once; a tap that brings no new window is a fault of the intro. After
+# each, the music must go on: the second spent in the new display adds sound that is not
+# silence. (Measured there rather than across the exit: the intro stops the sound at once on
+# Escape, often before the device has taken its next buffer.)
 for i in $(seq 1 10); do
     qv_press space
     new=$(qv_window "$win") || fail "Space (switch $i of 10) brought no new window"
     win=$new
+    before=$(stat -c %s "$sound")
     sleep 1  # a few frames in the new display, with the music going on
+    after=$(stat -c %s "$sound")
+    [ "$(tail -c +$((before + 1)) "$sound" | head -c $((after - before)) | od -An -v -tx1 | tr -d ' 0\n' |
+        head -c 1)" ] || fail "no music in the second after switch $i ($before to $after bytes written)"
 done
-before=$(stat -c %s "$sound")
 qv_press Escape
 qv_wait_exit 60
-after=$(stat -c %s "$sound")
 rm -rf "$scratch"
 if grep -q -E 'ERROR: (LeakSanitizer|AddressSanitizer)|runtime error:' "$QV_WORK/stderr"; then
     grep -E -A25 'ERROR: (LeakSanitizer|AddressSanitizer)|runtime error:' "$QV_WORK/stderr" | head -80 >&2
     fail "the sanitizers reported a fault (above)"
 fi
 [ "$QV_CODE" = 27 ] || fail "Escape ended with $QV_CODE, expected 27; stderr: $(tail -20 "$QV_WORK/stderr")"
-[ "$after" -gt "$before" ] || fail "the music had stopped before Escape ($before bytes written)"
 grep -E 'Suppressions used|^ *[0-9]+ +[0-9]+ ' "$QV_WORK/stderr" >&2
 echo "leaks: ten switches with the music playing, no leak, no invalid access, no undefined behaviour"
