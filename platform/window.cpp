@@ -364,15 +364,14 @@ PlatformWindow* platformCreateWindow(const char* className, const char* title, i
     SDL_GetDesktopDisplayMode(0, &desktop);
     // The desktop's own size needs no mode switch; any other size does. On X11 the desktop's
     // size is a borderless window marked full screen before it is shown (see x11_fullscreen).
-    const bool desktopSize =
-        fullscreen && windowing.modeChanged && windowing.mode.w == desktop.w && windowing.mode.h == desktop.h;
+    const bool inMode = fullscreen && windowing.modeChanged;
+    const bool desktopSize = inMode && windowing.mode.w == desktop.w && windowing.mode.h == desktop.h;
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool markFullscreen = desktopSize && driver && std::strcmp(driver, "x11") == 0;
-    if (fullscreen && windowing.modeChanged && !markFullscreen) {
+    if (inMode && !markFullscreen)
         flags |= desktopSize ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
-    } else if (fullscreen) {
+    else if (fullscreen)
         flags |= SDL_WINDOW_BORDERLESS;
-    }
     // SDL loads the GL library with the first such window; a preload still running finishes
     // first, so that the two never set up GLX side by side.
     platformWaitGlPreload();

@@ -20,14 +20,18 @@ qv_start "$quorvex" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$sound"
 qv_answer "$QV_CAPTION" Escape
 win=$(qv_window) || exit 1
 
+# sounds FROM COUNT: true when the COUNT bytes of the sound from byte FROM on are not all silence.
+sounds() {
+    [ "$(od -An -v -tx1 -j "$1" -N "$2" "$sound" 2>/dev/null | tr -d ' 0\n' | head -c 1)" ]
+}
+
 # The music starts three seconds into the show; the switches happen while it plays.
 for _ in $(seq 1 100); do
-    [ "$(od -An -v -tx1 -N 400000 "$sound" 2>/dev/null | tr -d ' 0\n' | head -c 1)" ] && break
+    sounds 0 400000 && break
     kill -0 "$QV_PID" 2>/dev/null || break
     sleep 0.2
 done
-[ "$(od -An -v -tx1 -N 400000 "$sound" 2>/dev/null | tr -d ' 0\n' | head -c 1)" ] ||
-    fail "no music reached the sound device within 20 s; $(qv_seen)"
+sounds 0 400000 || fail "no music reached the sound device within 20 s; $(qv_seen)"
 
 # Each Space is tapped once; a tap that brings no new window is a fault of the intro. After
 # each, the music must go on: the second spent in the new display adds sound that is not
@@ -40,8 +44,8 @@ for i in $(seq 1 10); do
     before=$(stat -c %s "$sound")
     sleep 1  # a few frames in the new display, with the music going on
     after=$(stat -c %s "$sound")
-    [ "$(tail -c +$((before + 1)) "$sound" | head -c $((after - before)) | od -An -v -tx1 | tr -d ' 0\n' |
-        head -c 1)" ] || fail "no music in the second after switch $i ($before to $after bytes written)"
+    sounds "$before" $((after - before)) ||
+        fail "no music in the second after switch $i ($before to $after bytes written)"
 done
 qv_press Escape
 qv_wait_exit 60
