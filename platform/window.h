@@ -1,74 +1,151 @@
-// The windowing services of the platform: the screen and its display mode, window classes
-// with their event procedure, windows, the GL drawing surface and rendering context, the
-// event queue, message boxes and the mouse cursor.
+// The display services of the platform: the window system, the one display of the program
+// (a window or the whole screen, with a double-buffered GL context current on the main
+// thread), its events, questions and messages in boxes, and the screen's size.
 //
-// The shapes follow the native window system the intro was first written for, so that a
-// second backend can sit beside the SDL one: a window belongs to a registered class whose
-// procedure receives the window's events; the surface of a window gets a pixel format and a
-// rendering context; events are polled without waiting and handed to the procedure by a
-// dispatch call. Every call reports failure as false or null and the caller decides what
-// to tell the user. Coordinates are screen pixels, origin top-left.
+// Usage, in the order a program makes the calls:
 //
-// Main thread only: the thread that created a window polls its events and owns its context.
+//     char why[256];
+//     if (!platformStartVideo(why, sizeof why)) { /* tell the user `why`, end */ }
+//     platformPreloadGl();                                   // optional, before a question
+//     bool yes = platformMessageBox("fullscreen mode?", caption,
+//                                   MESSAGE_YES_NO | MESSAGE_ICON_QUESTION) == ANSWER_YES;
+//     int32_t w, h;
+//     platformScreenSize(&w, &h);
+//     PlatformDisplayRequest request = {caption, yes ? w : 640, yes ? h : 480, yes, iconId, 32, 16};
+//     PlatformDisplay* display = nullptr;
+//     int32_t failed = platformOpenDisplay(&request, &display, nullptr);
+//     if (failed != OPEN_OK) { platformCloseDisplay(display); /* say which step failed */ }
+//     for (;;) {                                             // the main loop
+//         PlatformEvent event;
+//         if (platformNextEvent(&event)) { /* act on it */ continue; }
+//         /* draw with GL */
+//         platformPresent(display);
+//     }
+//     platformCloseDisplay(display);                         // bits of the releases that failed
+//     platformShutdown();
+//
+// The interface says what the program needs, not how one system spells it: each backend
+// (SDL2 on Linux, the Windows API, the web page) implements it with its own means. A
+// framed window shows a client area of exactly the size asked for, centred on the screen
+// (so a window of the screen's size sits at its top-left corner); a full-screen display
+// covers the screen at that size and hides the mouse cursor while it is open. Keys pressed
+// with Alt belong to the system and never arrive as key events; Alt+F4 arrives as
+// EVENT_CLOSE, as the close box does. Every call reports failure as false, null or a
+// failed step, and the caller decides what to tell the user. Coordinates are pixels.
+//
+// Main thread only: the thread that opened the display takes its events and owns its
+// context.
 //
 // Test builds can make any step fail through platform/faults.h; the step names are given
-// beside each call as [fault "name"].
+// beside the calls as [fault "name"].
 #pragma once
 #include <cstdint>
 
-struct PlatformWindow;
-struct PlatformSurface;
-struct PlatformGlContext;
+struct PlatformDisplay;
 
 // ---- Window system ----
 
-// Connects the program to the window system it runs on: X11 or Wayland, as the environment
-// names them, and never a stand-in that shows nothing. A connection refused by a busy
-// server is tried again a few times, 50 ms apart. False when there is no
-// window system to reach; `reason` (of `reasonCapacity` bytes, may be null) then says why, in
-// the system's words. Calling it again once connected does nothing and succeeds. The other
-// calls of this header connect by themselves when needed; a program calls this first to tell
-// the user why it cannot go on.
+// Connects the program to the window system it runs on (on Linux X11 or Wayland, as the
+// environment names them, and never a stand-in that shows nothing). False when there is no
+// window system to reach; `reason` (of `reasonCapacity` bytes, may be null) then says why,
+// in the system's words. Calling it again once connected does nothing and succeeds. The
+// other calls connect by themselves when needed; a program calls this first to tell the
+// user why it cannot go on.
 bool platformStartVideo(char* reason, int32_t reasonCapacity);
 
-// Has the GL driver loaded in the background while the next message box waits for the user,
-// so that the first window with a GL surface comes up sooner; the program calls it just
-// before the start question. Nothing is drawn or shown. Does nothing when there is nothing to
-// gain (a window system that loads GL otherwise, or a second call).
+// Has the GL driver load in the background while the next message box waits for the user,
+// so that the first display comes up sooner. Nothing is drawn or shown. Does nothing where
+// there is nothing to gain.
 void platformPreloadGl();
 
-// ---- Screen and display mode ----
-
-// The desktop's size in pixels; false (and 0 x 0) when there is no display.
+// The size in pixels of the screen a full-screen display would cover; false (and 0 x 0)
+// when there is no screen.
 bool platformScreenSize(int32_t* width, int32_t* height);
-// Asks for a full-screen display mode of width x height at `bits` colour bits per pixel;
-// false when the system refuses it [fault "mode"]. Windows of style WINDOW_FULLSCREEN created
-// afterwards cover the screen in that mode.
-bool platformChangeDisplayMode(int32_t width, int32_t height, int32_t bits);
-// Returns the desktop to its own display mode.
-void platformRestoreDisplayMode();
+
+// ---- The display ----
+
+struct PlatformDisplayRequest {
+    const char* caption;  // the window's title
+    int32_t width;        // client area, or the display mode when full screen
+    int32_t height;
+    uint8_t fullscreen;   // 1: cover the screen at width x height, no frame, no cursor
+    int32_t iconId;       // icon resource of the window (none when it does not load)
+    uint8_t colourBits;   // at least this many colour bits per pixel (32 reads as 8 per colour)
+    uint8_t depthBits;    // at least this many depth-buffer bits
+};
+
+// The step at which opening a display failed. A backend that has no such step of its own
+// never reports it, except when a test build forces it.
+enum PlatformOpenStep : int32_t {
+    OPEN_OK = 0,
+    OPEN_FAILED_SYSTEM = 1,          // the window system would not take the program's windows [fault "register"]
+    OPEN_FAILED_MODE = 2,            // the full-screen mode was refused; nothing was built [fault "mode"]
+    OPEN_FAILED_WINDOW = 3,          // no window [fault "window"]
+    OPEN_FAILED_SURFACE = 4,         // no GL drawing surface for the window [fault "surface"]
+    OPEN_FAILED_CHOOSE_FORMAT = 5,   // no pixel format gives what was asked [fault "choose-format"]
+    OPEN_FAILED_SET_FORMAT = 6,      // the pixel format could not be set [fault "set-format"]
+    OPEN_FAILED_CONTEXT = 7,         // no GL rendering context [fault "context"]
+    OPEN_FAILED_MAKE_CURRENT = 8,    // the context could not be made current [fault "make-current"]
+};
+
+// Counter values (platform/clock.h) at which the steps of a successful open ended, for the
+// start-up figures.
+struct PlatformOpenTimes {
+    int64_t window;   // the window exists (this loads the GL library the first time)
+    int64_t context;  // the context is current on it
+    int64_t shown;    // the display is on the screen, raised, with the keyboard focus
+};
+
+// Opens the display: the window (or the full-screen mode and a window covering the screen),
+// the GL context made current on this thread, then the display shown with the keyboard
+// focus. Returns OPEN_OK, or the step that failed. `*display` is set to whatever was built,
+// also after a failure (null when nothing was): close it to release that, before telling the
+// user. `times` may be null. At most one display is open at a time.
+int32_t platformOpenDisplay(const PlatformDisplayRequest* request, PlatformDisplay** display,
+                            PlatformOpenTimes* times);
+
+// Bits of the releases that failed while closing a display, in the order they are tried.
+enum PlatformCloseFailure : uint32_t {
+    CLOSE_FAILED_RELEASE_CURRENT = 1u << 0,  // the context could not be released [fault "release-current"]
+    CLOSE_FAILED_DELETE_CONTEXT = 1u << 1,   // [fault "delete-context"]
+    CLOSE_FAILED_RELEASE_SURFACE = 1u << 2,  // [fault "release-surface"]
+    CLOSE_FAILED_DESTROY_WINDOW = 1u << 3,   // [fault "destroy-window"]
+    CLOSE_FAILED_SYSTEM = 1u << 4,           // what the window system held for the windows [fault "unregister"]
+};
+
+// Releases everything the display holds, each part whatever the others reported: the
+// context, the surface, the window, the desktop's own display mode and the cursor come
+// back. Returns the PlatformCloseFailure bits of what failed (0: all released). Null does
+// nothing and returns 0. The handle is invalid afterwards either way.
+uint32_t platformCloseDisplay(PlatformDisplay* display);
+
+// Shows the frame drawn into the back buffer. Null does nothing.
+void platformPresent(PlatformDisplay* display);
+
+// The client area's size as the display has it now (0 x 0 for null).
+void platformDisplaySize(PlatformDisplay* display, int32_t* width, int32_t* height);
+
+// Displays open now (for tests of clean-up): 0 or 1.
+int32_t platformOpenDisplayCount();
 
 // ---- Events ----
 
 enum PlatformEventKind : int32_t {
-    EVENT_ACTIVATE = 1,         // minimised or restored, focus gained or lost; see `minimised`
-    EVENT_CLOSE = 2,            // the user asks to close the window (close box, window manager)
-    EVENT_KEY_DOWN = 3,         // a key went down or auto-repeated; `key` is its virtual-key code
-    EVENT_KEY_UP = 4,           // a key went up
-    EVENT_SYSTEM_KEY_DOWN = 5,  // as the two above, but with Alt held (or Alt itself): these
-    EVENT_SYSTEM_KEY_UP = 6,    // belong to the system and reach platformDefaultEventProc
-    EVENT_QUIT = 7,             // posted by platformPostQuit; belongs to no window
+    EVENT_KEY_DOWN = 1,   // a key went down or auto-repeated; `key` is its code
+    EVENT_KEY_UP = 2,     // a key went up
+    EVENT_CLOSE = 3,      // the user asks to close the display (close box, Alt+F4, the system)
+    EVENT_MINIMISED = 4,  // the display was minimised (or hidden): nothing of it is seen
+    EVENT_RESTORED = 5,   // it is seen again
 };
 
-// Virtual-key codes of the keys the intro knows, as the native system numbers them. Letters
-// and digits are their upper-case ASCII codes; keys without a code arrive as 0.
+// Codes of the keys the intro knows, as virtual-key codes number them. Letters and digits
+// are their upper-case ASCII codes; keys without a code arrive as 0.
 enum PlatformKey : int32_t {
     KEY_BACKSPACE = 8,
     KEY_TAB = 9,
     KEY_RETURN = 13,
     KEY_SHIFT = 16,
     KEY_CONTROL = 17,
-    KEY_ALT = 18,
     KEY_PAUSE = 19,
     KEY_ESCAPE = 27,
     KEY_SPACE = 32,
@@ -83,89 +160,15 @@ enum PlatformKey : int32_t {
 };
 
 struct PlatformEvent {
-    int32_t kind;            // a PlatformEventKind
-    PlatformWindow* window;  // the window it is for; null for EVENT_QUIT
-    // The event's parameter word, as a native message carries it: the virtual-key code for
-    // the four key events, the exit code for EVENT_QUIT, 0 for every other event.
-    int32_t param;
-    uint8_t minimised;  // EVENT_ACTIVATE: 1 when the window is minimised now
+    int32_t kind;  // a PlatformEventKind
+    int32_t key;   // the key's code for the two key events, else 0
 };
 
-// Takes the next event off the queue without waiting; false when none is waiting.
-bool platformPollEvent(PlatformEvent* event);
-// Hands an event to the procedure of its window's class and returns the procedure's result;
-// 0 for an event without a window.
-int32_t platformDispatchEvent(const PlatformEvent* event);
-// What the system does with an event a procedure does not handle: Alt+F4 (a system key-down
-// of F4) asks the window to close, as its close box would; everything else is ignored.
-int32_t platformDefaultEventProc(PlatformWindow* window, const PlatformEvent* event);
-// Puts EVENT_QUIT with `exitCode` as its parameter on the queue.
-void platformPostQuit(int32_t exitCode);
+// Takes the next event of the open display without waiting; false when none is waiting.
+// Events of a display that was closed are never delivered.
+bool platformNextEvent(PlatformEvent* event);
 
-// ---- Window classes ----
-
-typedef int32_t (*PlatformWindowProc)(PlatformWindow* window, const PlatformEvent* event);
-
-// Registers the class `name`: its windows get the icon of resource `iconId` (no icon when it
-// does not load) and send their events to `proc`. False when the name is taken, the table
-// of classes is full or the window system cannot be reached [fault "register"].
-bool platformRegisterClass(const char* name, int32_t iconId, PlatformWindowProc proc);
-// False when no class of that name is registered [fault "unregister"].
-bool platformUnregisterClass(const char* name);
-
-// ---- Windows ----
-
-enum PlatformWindowStyle : int32_t {
-    WINDOW_FRAMED = 1,      // title bar and close box, not resizable, no minimise or maximise box
-    WINDOW_FULLSCREEN = 2,  // no frame, covering the screen in the mode asked for last
-};
-
-// A hidden window of class `className` whose client area is width x height at (x, y); null
-// when the class is unknown or the system refuses [fault "window"].
-PlatformWindow* platformCreateWindow(const char* className, const char* title, int32_t style, int32_t x,
-                                     int32_t y, int32_t width, int32_t height);
-// Shows the window, raises it and gives it the keyboard focus.
-void platformShowWindow(PlatformWindow* window);
-// False when the window could not be destroyed [fault "destroy-window"]; the handle is
-// invalid afterwards either way.
-bool platformDestroyWindow(PlatformWindow* window);
-// Client-area size as the window has it now (0 x 0 for null).
-void platformWindowClientSize(PlatformWindow* window, int32_t* width, int32_t* height);
-// Windows alive now (for tests of clean-up).
-int32_t platformLiveWindowCount();
-
-// ---- Drawing surface, pixel format and GL rendering context ----
-
-// The GL drawing surface of a window, or null [fault "surface"].
-PlatformSurface* platformGetSurface(PlatformWindow* window);
-// False when the surface could not be released [fault "release-surface"].
-bool platformReleaseSurface(PlatformWindow* window, PlatformSurface* surface);
-
-struct PlatformPixelFormat {
-    uint8_t doubleBuffer;  // 1: a front and a back buffer, swapped by platformSwapBuffers
-    uint8_t rgba;          // 1: RGBA pixels (0 would be a colour-index format)
-    uint8_t colourBits;    // colour bits per pixel, alpha excluded (24 or 32 read as 8 per colour)
-    uint8_t depthBits;     // depth-buffer bits
-};
-
-// The index (1 or more) of a pixel format of the surface that gives at least what is asked,
-// or 0 when there is none [fault "choose-format"].
-int32_t platformChoosePixelFormat(PlatformSurface* surface, const PlatformPixelFormat* format);
-// Gives the surface the pixel format `index`; false when it cannot [fault "set-format"].
-bool platformSetPixelFormat(PlatformSurface* surface, int32_t index);
-
-// A GL rendering context for the surface, or null [fault "context"].
-PlatformGlContext* platformCreateContext(PlatformSurface* surface);
-// Makes `context` current on this thread, drawing into `surface`; both null release the
-// current context. False when that fails [fault "make-current", or "release-current" when
-// releasing].
-bool platformMakeCurrent(PlatformSurface* surface, PlatformGlContext* context);
-// False when the context could not be deleted [fault "delete-context"].
-bool platformDeleteContext(PlatformGlContext* context);
-// Shows the back buffer.
-void platformSwapBuffers(PlatformSurface* surface);
-
-// ---- Message boxes and cursor ----
+// ---- Message boxes ----
 
 enum PlatformMessageStyle : int32_t {
     MESSAGE_OK = 0x00,
@@ -179,13 +182,10 @@ enum PlatformMessageStyle : int32_t {
 enum PlatformAnswer : int32_t { ANSWER_OK = 1, ANSWER_YES = 6, ANSWER_NO = 7 };
 
 // A modal box with `text`, titled `caption`; `style` is one button set OR one icon. Return
-// is the Yes default and Escape the No default. When no box can be shown (after a short
-// retry of a refused connection), one line on standard error gives the caption, the text,
-// the system's reason and the answer taken: OK, or No for a question.
+// is the Yes default and Escape the No default. When no box can be shown, one line on
+// standard error gives the caption, the text, the system's reason and the answer taken:
+// OK, or No for a question.
 int32_t platformMessageBox(const char* text, const char* caption, int32_t style);
 
-// Shows or hides the mouse cursor over the program's windows.
-void platformShowCursor(bool visible);
-
-// Releases what the windowing services still hold; called once at the end of the program.
+// Releases what the display services still hold; called once at the end of the program.
 void platformShutdown();
