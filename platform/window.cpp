@@ -1,88 +1,44 @@
-// The windowing services on SDL2. SDL has no window classes, device contexts or pixel-format
-// indices of its own; this unit keeps a small table of classes (name, icon, procedure), gives
-// every window one GL surface, and checks the requested pixel format against what the window
-// was created with. SDL picks a window's visual when it creates the window, so every window
-// is created for the one format the intro asks for (double-buffered RGBA, 16 depth bits).
+// The display services on SDL2, in SDL's own terms: the display is one SDL window with a GL
+// context, its events are SDL's event queue read through a translation, and questions are
+// SDL's message box. The steps of opening and closing that the interface names and SDL does
+// not have (the pixel format is chosen by SDL with the window; there is no class to register)
+// are only the points where a test build's faults are checked, so that the failure paths of
+// the program mean the same on every backend.
 #include "platform/window.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/faults.h"
 #include "platform/resources.h"
 #include "platform/sdl_private.h"
 
-struct PlatformSurface {
-    PlatformWindow* window;
-    int32_t formatIndex;  // 0 until platformSetPixelFormat
-};
-
-struct PlatformWindow {
-    SDL_Window* sdl;
+struct PlatformDisplay {
+    bool open;  // the record is in use (from the first thing built until it is closed)
+    SDL_Surface* icon;
+    SDL_Window* window;
+    Uint32 windowId;  // SDL never gives a window's id to another while video is up
+    bool surfaceHeld;
+    SDL_GLContext context;
     bool fullscreenMarked;  // full screen by the X11 state rather than by SDL
-    char className[32];
-    PlatformSurface surface;
-};
-
-struct PlatformGlContext {
-    SDL_GLContext sdl;
+    bool cursorHidden;
 };
 
 namespace {
 
-constexpr int32_t classCapacity = 4;
-constexpr int32_t pendingCapacity = 16;
-constexpr const char* windowDataKey = "quorvex.window";
-
-struct WindowClass {
-    char name[32];
-    PlatformWindowProc proc;
-    SDL_Surface* icon;
-};
-
-// Everything the windowing services hold, in one record.
-struct WindowingState {
+// Everything the display services hold, in one record. At most one display is open, so its
+// record is here too.
+struct DisplayServices {
     bool videoUp;
-    WindowClass classes[classCapacity];
-    int32_t liveWindows;
-    bool modeChanged;
-    SDL_DisplayMode mode;
-    // Events the program or the system posted itself, handed out before SDL's.
-    PlatformEvent pending[pendingCapacity];
-    int32_t pendingFirst;
-    int32_t pendingCount;
+    PlatformDisplay display;
 };
 
-WindowingState windowing = {};
+DisplayServices services = {};
 
-WindowClass* findClass(const char* name) {
-    for (WindowClass& entry : windowing.classes)
-        if (entry.proc && std::strcmp(entry.name, name) == 0) return &entry;
-    return nullptr;
-}
-
-void postEvent(const PlatformEvent& event) {
-    if (windowing.pendingCount == pendingCapacity) return;  // a flood of posts drops the newest
-    windowing.pending[(windowing.pendingFirst + windowing.pendingCount) % pendingCapacity] = event;
-    ++windowing.pendingCount;
-}
-
-PlatformWindow* windowFromId(Uint32 id) {
-    SDL_Window* sdl = SDL_GetWindowFromID(id);
-    return sdl ? static_cast<PlatformWindow*>(SDL_GetWindowData(sdl, windowDataKey)) : nullptr;
-}
-
-PlatformWindow* anyWindow() {
-    // SDL numbers windows from 1; the intro has at most a handful over its life.
-    for (Uint32 id = 1; id < 64; ++id)
-        if (PlatformWindow* window = windowFromId(id)) return window;
-    return nullptr;
-}
-
-int32_t virtualKey(SDL_Keycode key) {
+int32_t keyCode(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
     if (key >= SDLK_F1 && key <= SDLK_F12) return KEY_F1 + (key - SDLK_F1);
@@ -100,9 +56,6 @@ int32_t virtualKey(SDL_Keycode key) {
         case SDLK_LCTRL:
         case SDLK_RCTRL:
             return KEY_CONTROL;
-        case SDLK_LALT:
-        case SDLK_RALT:
-            return KEY_ALT;
         case SDLK_PAUSE:
             return KEY_PAUSE;
         case SDLK_ESCAPE:
@@ -122,65 +75,54 @@ int32_t virtualKey(SDL_Keycode key) {
     }
 }
 
-bool isMinimised(PlatformWindow* window) {
-    return window && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) != 0;
+// A key event of the display: Alt and every key pressed with it belong to the system, except
+// that Alt+F4 asks to close, as the close box does. False for what is not passed on.
+bool translateKey(const SDL_KeyboardEvent& in, PlatformEvent* out) {
+    const bool down = in.type == SDL_KEYDOWN;
+    const bool altKey = in.keysym.sym == SDLK_LALT || in.keysym.sym == SDLK_RALT;
+    const int32_t code = keyCode(in.keysym.sym);
+    if (altKey || (in.keysym.mod & KMOD_ALT) != 0) {
+        if (!down || code != KEY_F4 || altKey) return false;
+        out->kind = EVENT_CLOSE;
+        return true;
+    }
+    out->kind = down ? EVENT_KEY_DOWN : EVENT_KEY_UP;
+    out->key = code;
+    return true;
 }
 
-// Turns one SDL event into ours; false for the events the program has no use for.
-bool translate(const SDL_Event& in, PlatformEvent* out) {
+// Turns one SDL event into ours; false for events of other windows (a display closed before)
+// and for those the program has no use for.
+bool translate(const SDL_Event& in, Uint32 windowId, PlatformEvent* out) {
     *out = {};
     switch (in.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            out->window = windowFromId(in.key.windowID);
-            out->param = virtualKey(in.key.keysym.sym);
-            const bool system = (in.key.keysym.mod & KMOD_ALT) != 0 || out->param == KEY_ALT;
-            const bool down = in.type == SDL_KEYDOWN;
-            out->kind = system ? (down ? EVENT_SYSTEM_KEY_DOWN : EVENT_SYSTEM_KEY_UP)
-                               : (down ? EVENT_KEY_DOWN : EVENT_KEY_UP);
-            return out->window != nullptr;
-        }
+        case SDL_KEYUP:
+            return in.key.windowID == windowId && translateKey(in.key, out);
         case SDL_WINDOWEVENT:
-            out->window = windowFromId(in.window.windowID);
-            if (!out->window) return false;
+            if (in.window.windowID != windowId) return false;
             switch (in.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     out->kind = EVENT_CLOSE;
                     return true;
                 case SDL_WINDOWEVENT_MINIMIZED:
-                    out->kind = EVENT_ACTIVATE;
-                    out->minimised = 1;
+                    out->kind = EVENT_MINIMISED;
                     return true;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
-                    out->kind = EVENT_ACTIVATE;
-                    return true;
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    out->kind = EVENT_ACTIVATE;
-                    out->minimised = isMinimised(out->window) ? 1 : 0;
+                    out->kind = EVENT_RESTORED;
                     return true;
                 default:
                     return false;
             }
         case SDL_QUIT:
-            // SDL's own request to end (the last window closed, or a termination signal):
-            // treated as the user closing the window.
-            out->window = anyWindow();
+            // SDL's own request to end (a termination signal): the user closing the display.
             out->kind = EVENT_CLOSE;
-            if (!out->window) {
-                out->kind = EVENT_QUIT;
-                out->param = 0;
-            }
             return true;
         default:
             return false;
     }
 }
-
-}  // namespace
-
-namespace {
 
 // A connection to the X server can be refused when the server is busy: under Xvfb with both
 // cores loaded and other X clients coming and going, about one XOpenDisplay in 30 fails,
@@ -211,13 +153,109 @@ bool startDriver(const char* driver, char* error, size_t errorCapacity) {
     }
 }
 
+// The display mode of a full-screen request: width x height with at least the colour bits
+// asked (a 32-bit mode is 24 colour bits stored in 4 bytes). False when the screen has none.
+bool findMode(const PlatformDisplayRequest& request, SDL_DisplayMode* found) {
+    const int32_t modes = SDL_GetNumDisplayModes(0);
+    for (int32_t i = 0; i < modes; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+        const int32_t modeBits = static_cast<int32_t>(SDL_BYTESPERPIXEL(mode.format)) * 8;
+        if (mode.w == request.width && mode.h == request.height && modeBits >= request.colourBits) {
+            *found = mode;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Colour bits per primary for a request of `bits` per pixel (32 and 24 read as 8).
+int perColour(int32_t bits) {
+    return bits >= 24 ? 8 : bits / 3;
+}
+
+// The hidden window of the display: a framed window whose client area is centred on the
+// screen, or one that covers the screen in `mode`. False when SDL makes none.
+bool createWindow(PlatformDisplay* display, const PlatformDisplayRequest& request,
+                  const SDL_DisplayMode& mode) {
+    // SDL picks the window's visual, and with it the pixel format, when it creates the window.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, perColour(request.colourBits));
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, perColour(request.colourBits));
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, perColour(request.colourBits));
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    SDL_Rect screen = {0, 0, 0, 0};
+    SDL_GetDisplayBounds(0, &screen);
+    int x = screen.x + (screen.w - request.width) / 2;
+    int y = screen.y + (screen.h - request.height) / 2;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (request.fullscreen) {
+        x = screen.x;
+        y = screen.y;
+        // The desktop's own size needs no mode switch; any other size does. On X11 the
+        // desktop's size is a borderless window marked full screen before it is shown (see
+        // x11_fullscreen.cpp), which spares SDL's wait for the window manager.
+        SDL_DisplayMode desktop = {};
+        SDL_GetDesktopDisplayMode(0, &desktop);
+        const bool desktopSize = mode.w == desktop.w && mode.h == desktop.h;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        display->fullscreenMarked = desktopSize && driver && std::strcmp(driver, "x11") == 0;
+        if (display->fullscreenMarked)
+            flags |= SDL_WINDOW_BORDERLESS;
+        else
+            flags |= desktopSize ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
+        // Hidden before the window exists, so that it is never seen over the display.
+        SDL_ShowCursor(SDL_DISABLE);
+        display->cursorHidden = true;
+    }
+    // SDL loads the GL library with the first such window; a preload still running finishes
+    // first, so that the two never set up GLX side by side.
+    platformWaitGlPreload();
+    display->window = SDL_CreateWindow(request.caption, x, y, request.width, request.height, flags);
+    platformFinishGlPreload();
+    if (!display->window) return false;
+    display->windowId = SDL_GetWindowID(display->window);
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN)
+        SDL_SetWindowDisplayMode(display->window, &mode);
+    // Where the state cannot be written, SDL makes the window full screen as it is shown.
+    if (display->fullscreenMarked) {
+        display->fullscreenMarked = platformMarkX11Fullscreen(display->window);
+        if (!display->fullscreenMarked)
+            SDL_SetWindowFullscreen(display->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    // SDL gives a new window its hidden cursor only once the pointer's focus reaches it, a
+    // frame or more after it is mapped under the pointer; setting the cursor again now gives
+    // the window the blank cursor before it is ever seen.
+    if (display->cursorHidden) SDL_SetCursor(nullptr);
+    if (display->icon) SDL_SetWindowIcon(display->window, display->icon);
+    return true;
+}
+
+// Whether the visual SDL chose for the window holds the colour bits asked for.
+bool formatGivesEnough(const PlatformDisplay& display, const PlatformDisplayRequest& request) {
+    const int32_t wanted = request.colourBits < 24 ? request.colourBits : 24;
+    const Uint32 format = SDL_GetWindowPixelFormat(display.window);
+    const int32_t have =
+        format == SDL_PIXELFORMAT_UNKNOWN ? 24 : static_cast<int32_t>(SDL_BITSPERPIXEL(format));
+    return have >= wanted;
+}
+
+void stamp(PlatformOpenTimes* times, int64_t PlatformOpenTimes::*field) {
+    if (times) times->*field = platformCounter();
+}
+
 }  // namespace
 
 bool platformStartVideo(char* reason, int32_t reasonCapacity) {
     if (reason && reasonCapacity > 0) reason[0] = 0;
-    if (windowing.videoUp) return true;
+    if (services.videoUp) return true;
     // The intro stays on screen when a message box takes the focus from a full-screen window.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Closing the one window is the close event of the display, not a second request to end.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 
     // The real window systems, each only where the environment names its display; the one
     // SDL_VIDEODRIVER asks for goes first.
@@ -234,7 +272,7 @@ bool platformStartVideo(char* reason, int32_t reasonCapacity) {
         if (!candidate.display || !*candidate.display) continue;
         tried = &candidate;
         if (startDriver(candidate.driver, error, sizeof error)) {
-            windowing.videoUp = true;
+            services.videoUp = true;
             return true;
         }
     }
@@ -243,8 +281,8 @@ bool platformStartVideo(char* reason, int32_t reasonCapacity) {
         if (!tried)
             std::snprintf(reason, capacity, "no window system: neither DISPLAY nor WAYLAND_DISPLAY is set");
         else
-            std::snprintf(reason, capacity, "cannot reach the %s display '%s': %s", tried->driver, tried->display,
-                          error);
+            std::snprintf(reason, capacity, "cannot reach the %s display '%s': %s", tried->driver,
+                          tried->display, error);
     }
     return false;
 }
@@ -263,236 +301,96 @@ bool platformScreenSize(int32_t* width, int32_t* height) {
     return true;
 }
 
-bool platformChangeDisplayMode(int32_t width, int32_t height, int32_t bits) {
-    if (platformFault("mode") || !platformVideoReady()) return false;
-    const int32_t modes = SDL_GetNumDisplayModes(0);
-    for (int32_t i = 0; i < modes; ++i) {
-        SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
-        // A 32-bit mode is 24 colour bits stored in 4 bytes.
-        const int32_t modeBits = static_cast<int32_t>(SDL_BYTESPERPIXEL(mode.format)) * 8;
-        if (mode.w == width && mode.h == height && modeBits >= bits) {
-            windowing.modeChanged = true;
-            windowing.mode = mode;
-            return true;
-        }
+int32_t platformOpenDisplay(const PlatformDisplayRequest* request, PlatformDisplay** display,
+                            PlatformOpenTimes* times) {
+    *display = nullptr;
+    if (times) *times = {};
+    if (platformFault("register") || services.display.open || !platformVideoReady())
+        return OPEN_FAILED_SYSTEM;
+    SDL_DisplayMode mode = {};
+    if (request->fullscreen && (platformFault("mode") || !findMode(*request, &mode))) return OPEN_FAILED_MODE;
+
+    PlatformDisplay* built = &services.display;
+    *built = {};
+    built->open = true;
+    *display = built;
+    built->icon = platformDecodeBmpResource(request->iconId, RESOURCE_ICON);
+    if (platformFault("window") || !createWindow(built, *request, mode)) return OPEN_FAILED_WINDOW;
+    stamp(times, &PlatformOpenTimes::window);
+
+    if (platformFault("surface") || !(SDL_GetWindowFlags(built->window) & SDL_WINDOW_OPENGL))
+        return OPEN_FAILED_SURFACE;
+    built->surfaceHeld = true;
+    if (platformFault("choose-format") || !formatGivesEnough(*built, *request))
+        return OPEN_FAILED_CHOOSE_FORMAT;
+    if (platformFault("set-format")) return OPEN_FAILED_SET_FORMAT;
+
+    if (platformFault("context")) return OPEN_FAILED_CONTEXT;
+    built->context = SDL_GL_CreateContext(built->window);
+    if (!built->context) return OPEN_FAILED_CONTEXT;
+    if (platformFault("make-current") || SDL_GL_MakeCurrent(built->window, built->context) != 0)
+        return OPEN_FAILED_MAKE_CURRENT;
+    stamp(times, &PlatformOpenTimes::context);
+
+    SDL_ShowWindow(built->window);
+    if (built->fullscreenMarked) platformAskX11Fullscreen(built->window);
+    SDL_RaiseWindow(built->window);
+    stamp(times, &PlatformOpenTimes::shown);
+    return OPEN_OK;
+}
+
+uint32_t platformCloseDisplay(PlatformDisplay* display) {
+    if (!display || !display->open) return 0;
+    // Every part is released even where a test build's fault reports its release as failed,
+    // so that a forced failure leaves nothing behind that a real one would not.
+    uint32_t failed = 0;
+    if (display->context) {
+        const bool released = SDL_GL_MakeCurrent(display->window, nullptr) == 0;
+        if (platformFault("release-current") || !released) failed |= CLOSE_FAILED_RELEASE_CURRENT;
+        if (platformFault("delete-context")) failed |= CLOSE_FAILED_DELETE_CONTEXT;
+        SDL_GL_DeleteContext(display->context);
     }
-    return false;
-}
-
-void platformRestoreDisplayMode() {
-    windowing.modeChanged = false;
-}
-
-bool platformPollEvent(PlatformEvent* event) {
-    if (windowing.pendingCount > 0) {
-        *event = windowing.pending[windowing.pendingFirst];
-        windowing.pendingFirst = (windowing.pendingFirst + 1) % pendingCapacity;
-        --windowing.pendingCount;
-        return true;
+    if (display->surfaceHeld && platformFault("release-surface")) failed |= CLOSE_FAILED_RELEASE_SURFACE;
+    if (display->window) {
+        if (platformFault("destroy-window")) failed |= CLOSE_FAILED_DESTROY_WINDOW;
+        // SDL gives the desktop its own mode back with the window.
+        SDL_DestroyWindow(display->window);
     }
-    if (!windowing.videoUp) return false;
-    SDL_Event sdl;
-    while (SDL_PollEvent(&sdl))
-        if (translate(sdl, event)) return true;
-    return false;
+    if (platformFault("unregister")) failed |= CLOSE_FAILED_SYSTEM;
+    if (display->icon) SDL_FreeSurface(display->icon);
+    if (display->cursorHidden) SDL_ShowCursor(SDL_ENABLE);
+    // Events still queued for the window carry its id, which no later window gets: they are
+    // never delivered.
+    *display = {};
+    return failed;
 }
 
-int32_t platformDispatchEvent(const PlatformEvent* event) {
-    if (!event->window) return 0;
-    WindowClass* windowClass = findClass(event->window->className);
-    if (!windowClass) return platformDefaultEventProc(event->window, event);
-    return windowClass->proc(event->window, event);
+void platformPresent(PlatformDisplay* display) {
+    if (display && display->window) SDL_GL_SwapWindow(display->window);
 }
 
-int32_t platformDefaultEventProc(PlatformWindow* window, const PlatformEvent* event) {
-    if (event->kind == EVENT_SYSTEM_KEY_DOWN && event->param == KEY_F4 && window) {
-        PlatformEvent close = {};
-        close.kind = EVENT_CLOSE;
-        close.window = window;
-        postEvent(close);
-    }
-    return 0;
-}
-
-void platformPostQuit(int32_t exitCode) {
-    PlatformEvent quit = {};
-    quit.kind = EVENT_QUIT;
-    quit.param = exitCode;
-    postEvent(quit);
-}
-
-bool platformRegisterClass(const char* name, int32_t iconId, PlatformWindowProc proc) {
-    if (platformFault("register") || !proc || std::strlen(name) >= sizeof(WindowClass::name)) return false;
-    if (findClass(name) || !platformVideoReady()) return false;
-    for (WindowClass& entry : windowing.classes) {
-        if (entry.proc) continue;
-        std::snprintf(entry.name, sizeof entry.name, "%s", name);
-        entry.proc = proc;
-        entry.icon = platformDecodeBmpResource(iconId, RESOURCE_ICON);
-        return true;
-    }
-    return false;
-}
-
-bool platformUnregisterClass(const char* name) {
-    WindowClass* entry = findClass(name);
-    if (platformFault("unregister") || !entry) return false;
-    if (entry->icon) SDL_FreeSurface(entry->icon);
-    *entry = {};
-    return true;
-}
-
-PlatformWindow* platformCreateWindow(const char* className, const char* title, int32_t style, int32_t x,
-                                     int32_t y, int32_t width, int32_t height) {
-    WindowClass* windowClass = findClass(className);
-    if (platformFault("window") || !windowClass || !platformVideoReady()) return nullptr;
-    PlatformWindow* window = new (std::nothrow) PlatformWindow{};
-    if (!window) return nullptr;
-
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    const bool fullscreen = style == WINDOW_FULLSCREEN;
-    SDL_DisplayMode desktop = {};
-    SDL_GetDesktopDisplayMode(0, &desktop);
-    // The desktop's own size needs no mode switch; any other size does. On X11 the desktop's
-    // size is a borderless window marked full screen before it is shown (see x11_fullscreen).
-    const bool inMode = fullscreen && windowing.modeChanged;
-    const bool desktopSize = inMode && windowing.mode.w == desktop.w && windowing.mode.h == desktop.h;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool markFullscreen = desktopSize && driver && std::strcmp(driver, "x11") == 0;
-    if (inMode && !markFullscreen)
-        flags |= desktopSize ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
-    else if (fullscreen)
-        flags |= SDL_WINDOW_BORDERLESS;
-    // SDL loads the GL library with the first such window; a preload still running finishes
-    // first, so that the two never set up GLX side by side.
-    platformWaitGlPreload();
-    window->sdl = SDL_CreateWindow(title, x, y, width, height, flags);
-    platformFinishGlPreload();
-    if (!window->sdl) {
-        delete window;
-        return nullptr;
-    }
-    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN)
-        SDL_SetWindowDisplayMode(window->sdl, &windowing.mode);
-    // Where the state cannot be written, SDL makes the window full screen as it is shown.
-    if (markFullscreen) {
-        window->fullscreenMarked = platformMarkX11Fullscreen(window->sdl);
-        if (!window->fullscreenMarked) SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    }
-    // SDL gives a new window its hidden cursor only once the pointer's focus reaches it, a
-    // frame or more after it is mapped under the pointer; setting the cursor again now gives
-    // the window the blank cursor before it is ever seen.
-    if (SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE) SDL_SetCursor(nullptr);
-    std::snprintf(window->className, sizeof window->className, "%s", className);
-    window->surface.window = window;
-    SDL_SetWindowData(window->sdl, windowDataKey, window);
-    if (windowClass->icon) SDL_SetWindowIcon(window->sdl, windowClass->icon);
-    ++windowing.liveWindows;
-    return window;
-}
-
-void platformShowWindow(PlatformWindow* window) {
-    if (!window) return;
-    SDL_ShowWindow(window->sdl);
-    if (window->fullscreenMarked) platformAskX11Fullscreen(window->sdl);
-    SDL_RaiseWindow(window->sdl);
-}
-
-bool platformDestroyWindow(PlatformWindow* window) {
-    if (!window) return false;
-    const bool failed = platformFault("destroy-window");
-    SDL_DestroyWindow(window->sdl);
-    delete window;
-    --windowing.liveWindows;
-    // Events still queued for it would name a window that no longer exists.
-    for (int32_t i = 0; i < windowing.pendingCount; ++i) {
-        PlatformEvent& event = windowing.pending[(windowing.pendingFirst + i) % pendingCapacity];
-        if (event.window == window) event = PlatformEvent{EVENT_ACTIVATE, nullptr, 0, 0};
-    }
-    return !failed;
-}
-
-void platformWindowClientSize(PlatformWindow* window, int32_t* width, int32_t* height) {
+void platformDisplaySize(PlatformDisplay* display, int32_t* width, int32_t* height) {
     *width = 0;
     *height = 0;
-    if (!window) return;
+    if (!display || !display->window) return;
     int w = 0, h = 0;
-    SDL_GetWindowSize(window->sdl, &w, &h);
+    SDL_GetWindowSize(display->window, &w, &h);
     *width = w;
     *height = h;
 }
 
-int32_t platformLiveWindowCount() {
-    return windowing.liveWindows;
+int32_t platformOpenDisplayCount() {
+    return services.display.open ? 1 : 0;
 }
 
-PlatformSurface* platformGetSurface(PlatformWindow* window) {
-    if (platformFault("surface") || !window) return nullptr;
-    return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_OPENGL) ? &window->surface : nullptr;
-}
-
-bool platformReleaseSurface(PlatformWindow* window, PlatformSurface* surface) {
-    if (platformFault("release-surface")) return false;
-    return window && surface == &window->surface;
-}
-
-int32_t platformChoosePixelFormat(PlatformSurface* surface, const PlatformPixelFormat* format) {
-    if (platformFault("choose-format") || !surface) return 0;
-    if (!format->rgba || !format->doubleBuffer || format->depthBits > 24) return 0;
-    // The window holds 8 bits per colour; a 32-bit request means 24 colour bits plus padding.
-    const int32_t wanted = format->colourBits < 24 ? format->colourBits : 24;
-    const Uint32 pixelFormat = SDL_GetWindowPixelFormat(surface->window->sdl);
-    const int32_t have = pixelFormat == SDL_PIXELFORMAT_UNKNOWN ? 24 : SDL_BITSPERPIXEL(pixelFormat);
-    return have >= wanted ? 1 : 0;
-}
-
-bool platformSetPixelFormat(PlatformSurface* surface, int32_t index) {
-    if (platformFault("set-format") || !surface || index != 1) return false;
-    surface->formatIndex = index;
-    return true;
-}
-
-PlatformGlContext* platformCreateContext(PlatformSurface* surface) {
-    if (platformFault("context") || !surface || surface->formatIndex == 0) return nullptr;
-    PlatformGlContext* context = new (std::nothrow) PlatformGlContext{};
-    if (!context) return nullptr;
-    context->sdl = SDL_GL_CreateContext(surface->window->sdl);
-    if (!context->sdl) {
-        delete context;
-        return nullptr;
-    }
-    return context;
-}
-
-bool platformMakeCurrent(PlatformSurface* surface, PlatformGlContext* context) {
-    if (!surface && !context) {
-        if (platformFault("release-current")) return false;
-        SDL_Window* current = SDL_GL_GetCurrentWindow();
-        return !current || SDL_GL_MakeCurrent(current, nullptr) == 0;
-    }
-    if (platformFault("make-current") || !surface || !context) return false;
-    return SDL_GL_MakeCurrent(surface->window->sdl, context->sdl) == 0;
-}
-
-bool platformDeleteContext(PlatformGlContext* context) {
-    if (!context) return false;
-    const bool failed = platformFault("delete-context");
-    SDL_GL_DeleteContext(context->sdl);
-    delete context;
-    return !failed;
-}
-
-void platformSwapBuffers(PlatformSurface* surface) {
-    if (surface) SDL_GL_SwapWindow(surface->window->sdl);
+bool platformNextEvent(PlatformEvent* event) {
+    *event = {};
+    // With no window open nothing is taken: what waits belongs to no display of the program.
+    if (!services.display.window) return false;
+    SDL_Event sdl;
+    while (SDL_PollEvent(&sdl))
+        if (translate(sdl, services.display.windowId, event)) return true;
+    return false;
 }
 
 int32_t platformMessageBox(const char* text, const char* caption, int32_t style) {
@@ -543,22 +441,17 @@ int32_t platformMessageBox(const char* text, const char* caption, int32_t style)
     if (!shown) {
         // The user still learns what was asked or said, why no box came, and what was taken
         // as the answer.
-        std::fprintf(stderr, "%s: %s (no message box could be shown: %s; taken as %s)\n", caption, text, reason,
-                     question ? "No" : "OK");
+        std::fprintf(stderr, "%s: %s (no message box could be shown: %s; taken as %s)\n", caption, text,
+                     reason, question ? "No" : "OK");
         return question ? ANSWER_NO : ANSWER_OK;
     }
     if (button == ANSWER_YES || button == ANSWER_NO || button == ANSWER_OK) return button;
     return question ? ANSWER_NO : ANSWER_OK;  // the box was closed without a button
 }
 
-void platformShowCursor(bool visible) {
-    if (platformVideoReady()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
-}
-
 void platformShutdown() {
     platformFinishGlPreload();
-    for (WindowClass& entry : windowing.classes)
-        if (entry.icon) SDL_FreeSurface(entry.icon);
-    windowing = WindowingState{};
+    platformCloseDisplay(&services.display);
+    services = DisplayServices{};
     SDL_Quit();
 }

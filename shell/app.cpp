@@ -1,4 +1,4 @@
-// Start-up, message loop, hot keys and shut-down.
+// Start-up, main loop, hot keys and shut-down.
 #include "shell/app.h"
 
 #include <cstdio>
@@ -10,9 +10,8 @@
 #include "shell/helpers.h"
 #include "show/frame.h"
 #include "show/show_state.h"
-#include "show/text.h"
 
-AppState app = {1, 0, {}, {}};
+AppState app = {1, 0, exitAfterClose, {}};
 
 namespace {
 
@@ -40,9 +39,8 @@ void loadSong() {
 bool switchFullscreen() {
     destroyDisplay();
     fullscreen = !fullscreen;
-    if (!createDisplay(introCaption)) return false;
-    layoutPage(1);
-    return true;
+    // The current page is laid out again for the new size, its glyphs placed.
+    return createDisplay(introCaption, 1);
 }
 
 void toggleWireframe() {
@@ -57,26 +55,34 @@ bool takeKey(int32_t key) {
     return true;
 }
 
+void endLoop(int32_t exitCode) {
+    app.quit = 1;
+    app.exitCode = exitCode;
+}
+
 }  // namespace
 
-int32_t windowProc(PlatformWindow* window, const PlatformEvent* event) {
-    switch (event->kind) {
-        case EVENT_ACTIVATE:
-            app.active = event->minimised ? 0 : 1;
-            return 0;
-        case EVENT_CLOSE:
-            platformPostQuit(0);
-            return 0;
+void handleEvent(const PlatformEvent& event) {
+    switch (event.kind) {
         case EVENT_KEY_DOWN:
             // Every key-down (auto-repeats too) is one press for the hot keys.
-            if (event->param >= 0 && event->param < 256) app.keyPressed[event->param] = 1;
-            return 0;
+            if (event.key >= 0 && event.key < 256) app.keyPressed[event.key] = 1;
+            break;
         case EVENT_KEY_UP:
             // Leaves the press standing: a quick tap, whose key-up arrives before the next idle
             // pass looks at the keys, must still act. The hot keys forget a press once acted on.
-            return 0;
+            break;
+        case EVENT_CLOSE:
+            endLoop(exitAfterClose);
+            break;
+        case EVENT_MINIMISED:
+            app.active = 0;
+            break;
+        case EVENT_RESTORED:
+            app.active = 1;
+            break;
         default:
-            return platformDefaultEventProc(window, event);
+            break;
     }
 }
 
@@ -98,21 +104,18 @@ bool handleHotKeys() {
 
 bool runMessagePass() {
     PlatformEvent event;
-    if (platformPollEvent(&event)) {
-        app.lastMessage = event;
-        if (event.kind == EVENT_QUIT)
-            app.quit = 1;
-        else
-            platformDispatchEvent(&event);
+    if (platformNextEvent(&event)) {
+        handleEvent(event);
         return true;  // hot keys wait for the next idle pass
     }
     // Escape's press stays: the loop ends after this pass, once the other keys are handled.
     // The frame of that pass would never be shown, so it is not drawn: the user would only
     // wait for it at exit.
     if (app.active && !app.keyPressed[KEY_ESCAPE]) drawFrame();
-    if (app.keyPressed[KEY_ESCAPE])
-        app.quit = 1;
-    else {
+    if (app.keyPressed[KEY_ESCAPE]) {
+        endLoop(exitAfterEscape);
+    } else {
+        // Presented also while minimised, when no frame was drawn.
         presentDisplay();
         frameStatsSwapped();
     }
@@ -128,17 +131,19 @@ bool reachWindowSystem() {
 
 bool startIntro() {
     app.quit = 0;
+    app.exitCode = exitAfterClose;
     frameStatsStartStep(START_VIDEO);
     fullscreen = askFullscreen() ? 1 : 0;
-    if (!createDisplay(introCaption)) return false;
+    // At the start the boot text is only measured: no page is shown yet.
+    if (!createDisplay(introCaption, 0)) return false;
     loadSong();
     return true;
 }
 
 int32_t runIntro() {
     while (!app.quit)
-        if (!runMessagePass()) return 0;
-    return app.lastMessage.param;
+        if (!runMessagePass()) return exitAfterClose;
+    return app.exitCode;
 }
 
 void shutDownIntro() {

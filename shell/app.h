@@ -1,11 +1,9 @@
 // The program's life on the main thread: the start question, the display and the song at
-// start, the message loop with its window procedure and hot keys, and the shut-down.
+// start, the main loop with its event handler and hot keys, and the shut-down.
 //
-// The exit code is the parameter word of the last event taken off the queue: a key event
-// carries its virtual-key code, the quit event its exit code and every other event 0. So
-// Escape ends the program with 27 (its key-down, or the key-up of a quick tap, is the last
-// event before the idle pass that sees it) and closing the window with 0 (the quit event that
-// the close posts). Without a window system the program ends at once with 1.
+// The exit code says how the loop ended, the same on every system: 27 after Escape, 0 after
+// the display was closed (close box, Alt+F4, the system's request to end) and 0 after a
+// failed start or display switch. Without a window system the program ends at once with 1.
 //
 // Main thread only.
 #pragma once
@@ -14,17 +12,19 @@
 #include "platform/window.h"
 
 struct AppState {
-    int32_t active;        // 1 while the window is not minimised: frames are drawn only then
-    uint8_t quit;          // ends the main loop
-    // 1 from a key-down of that virtual-key code (or its auto-repeat) until the hot keys act
-    // on it; the key-up does not clear it, so a tap between two idle passes is not lost.
+    int32_t active;    // 1 while the display is not minimised: frames are drawn only then
+    uint8_t quit;      // ends the main loop
+    int32_t exitCode;  // what the program returns once the loop has ended
+    // 1 from a key-down of that code (or its auto-repeat) until the hot keys act on it; the
+    // key-up does not clear it, so a tap between two idle passes is not lost.
     int32_t keyPressed[256];
-    PlatformEvent lastMessage;
 };
 
 extern AppState app;
 
-// Exit code of a start without a window system.
+// Exit codes.
+constexpr int32_t exitAfterEscape = 27;
+constexpr int32_t exitAfterClose = 0;
 constexpr int32_t noWindowSystemExitCode = 1;
 
 // Connects to the window system before anything is shown; when there is none, says so in one
@@ -41,10 +41,9 @@ void shutDownIntro();
 // One pass of the main loop: one event when one is waiting, else a frame and the hot keys.
 // False when the program must end at once because the display could not be re-created.
 bool runMessagePass();
+// What one event of the display does: a key-down is a press for the hot keys, a close ends
+// the loop, minimised and restored stop and resume the drawing.
+void handleEvent(const PlatformEvent& event);
 // Acts on every hot key pressed since it last acted, in a fixed order, and forgets the press
-// (Escape's stays: it ends the loop).
-// False when a full-screen switch failed.
+// (Escape's stays: it ends the loop). False when a full-screen switch failed.
 bool handleHotKeys();
-
-// The procedure of the intro's window class.
-int32_t windowProc(PlatformWindow* window, const PlatformEvent* event);

@@ -1,11 +1,11 @@
-// Display creation and destruction, step by step, with the message of every step that can
-// fail. The window manager draws a framed window's border outside its client area, so the
-// window is asked for by its client size, which is the window size of the show, and placed
-// so that this area is centred on the screen.
+// Display creation and destruction: the platform opens and closes the display and names the
+// step that failed; this unit turns each step into the message the user reads. The window
+// is asked for by its client size, which is the window size of the show.
 #include "shell/display.h"
 
+#include <iterator>
+
 #include "platform/window.h"
-#include "shell/app.h"
 #include "shell/frame_stats.h"
 #include "shell/gl_state.h"
 #include "shell/timer.h"
@@ -18,36 +18,61 @@ FrameTimer* displayTimer = nullptr;
 
 namespace {
 
-// The handles of the display, each null (0) when not held.
-struct DisplayHandles {
-    PlatformWindow* window;
-    PlatformSurface* surface;
-    PlatformGlContext* context;
-    uint8_t classRegistered;
+PlatformDisplay* display = nullptr;
+
+// What the user is told when opening failed at a step, indexed by PlatformOpenStep.
+const char* const openFailureText[] = {
+    nullptr,
+    "windows FAIL",
+    nullptr,  // the refused mode has its own question
+    "Window creation FAIL",
+    "Can't Create A GL Device Context.",
+    "Can't Find A Suitable PixelFormat.",
+    "Can't Set The PixelFormat.",
+    "Can't Create A GL Rendering Context.",
+    "Can't Activate The GL Rendering Context.",
 };
 
-DisplayHandles display = {};
+// What the user is told for each failed release, in the order of the PlatformCloseFailure bits.
+const char* const closeFailureText[] = {
+    "Release Of DC And RC Failed.", "Release Rendering Context Failed.", "Release Device Context Failed.",
+    "Could Not Release hWnd.",      "Could Not Unregister Class.",
+};
 
-const PlatformPixelFormat pixelFormat = {1, 1, colourBits, depthBits};
+const char* openFailureMessage(int32_t step) {
+    const bool known =
+        step > 0 && step < static_cast<int32_t>(std::size(openFailureText)) && openFailureText[step];
+    return known ? openFailureText[step] : "Window creation FAIL";
+}
 
 void failCreation(const char* text, int32_t icon) {
     platformMessageBox(text, "ERROR", MESSAGE_OK | icon);
 }
 
-void reportShutdown(const char* text) {
-    platformMessageBox(text, "SHUTDOWN ERROR", MESSAGE_OK | MESSAGE_ICON_INFORMATION);
-}
-
-// Cleans up, then tells the user; the caller returns false.
+// Cleans up what was built, then tells the user; the caller returns false.
 bool failAfterCleanUp(const char* text) {
     destroyDisplay();
     failCreation(text, MESSAGE_ICON_WARNING);
     return false;
 }
 
+// The refused full-screen mode: the user may take a window of the same size instead. True
+// when the user does, with `fullscreen` cleared.
+bool acceptWindowInstead() {
+    const int32_t answer = platformMessageBox("your video card sucks.\nuse windowed mode instead?", "ERROR",
+                                              MESSAGE_YES_NO | MESSAGE_ICON_WARNING);
+    if (answer != ANSWER_YES) {
+        failCreation("the cake is a lie", MESSAGE_ICON_ERROR);
+        return false;
+    }
+    // A window of the screen's size: the layout computed for it stays.
+    fullscreen = 0;
+    return true;
+}
+
 }  // namespace
 
-bool createDisplay(const char* caption) {
+bool createDisplay(const char* caption, uint8_t placeGlyphs) {
     int32_t screenWidth, screenHeight;
     platformScreenSize(&screenWidth, &screenHeight);
     show.windowWidth = fullscreen ? screenWidth : windowedWidth;
@@ -56,79 +81,35 @@ bool createDisplay(const char* caption) {
     show.fpsMax = 0;
     computeScreenLayout(show.windowWidth, show.windowHeight);
 
-    if (!platformRegisterClass(windowClassName, iconResource, windowProc)) {
-        failCreation("windows FAIL", MESSAGE_ICON_WARNING);
-        return false;
+    PlatformDisplayRequest request = {caption,      show.windowWidth, show.windowHeight, fullscreen,
+                                      iconResource, colourBits,       depthBits};
+    PlatformOpenTimes times;
+    int32_t failed = platformOpenDisplay(&request, &display, &times);
+    if (failed == OPEN_FAILED_MODE) {
+        // Nothing was built.
+        if (!acceptWindowInstead()) return false;
+        request.fullscreen = 0;
+        failed = platformOpenDisplay(&request, &display, &times);
     }
-    display.classRegistered = 1;
+    if (failed != OPEN_OK) return failAfterCleanUp(openFailureMessage(failed));
+    frameStatsStartStepAt(START_WINDOW, times.window);
+    frameStatsStartStepAt(START_CONTEXT, times.context);
+    frameStatsStartStepAt(START_SHOWN, times.shown);
 
-    if (fullscreen && !platformChangeDisplayMode(show.windowWidth, show.windowHeight, colourBits)) {
-        const int32_t answer = platformMessageBox("your video card sucks.\nuse windowed mode instead?",
-                                                  "ERROR", MESSAGE_YES_NO | MESSAGE_ICON_WARNING);
-        if (answer != ANSWER_YES) {
-            failCreation("the cake is a lie", MESSAGE_ICON_ERROR);
-            return false;
-        }
-        // A window of the screen's size: the layout computed above stays.
-        fullscreen = 0;
-    }
-    if (fullscreen) platformShowCursor(false);
-
-    const int32_t style = fullscreen ? WINDOW_FULLSCREEN : WINDOW_FRAMED;
-    const int32_t x = (screenWidth - show.windowWidth) / 2;
-    const int32_t y = (screenHeight - show.windowHeight) / 2;
-    display.window =
-        platformCreateWindow(windowClassName, caption, style, x, y, show.windowWidth, show.windowHeight);
-    if (!display.window) return failAfterCleanUp("Window creation FAIL");
-    frameStatsStartStep(START_WINDOW);
-
-    display.surface = platformGetSurface(display.window);
-    if (!display.surface) return failAfterCleanUp("Can't Create A GL Device Context.");
-
-    const int32_t formatIndex = platformChoosePixelFormat(display.surface, &pixelFormat);
-    if (formatIndex == 0) return failAfterCleanUp("Can't Find A Suitable PixelFormat.");
-    if (!platformSetPixelFormat(display.surface, formatIndex))
-        return failAfterCleanUp("Can't Set The PixelFormat.");
-
-    display.context = platformCreateContext(display.surface);
-    if (!display.context) return failAfterCleanUp("Can't Create A GL Rendering Context.");
-    if (!platformMakeCurrent(display.surface, display.context))
-        return failAfterCleanUp("Can't Activate The GL Rendering Context.");
-    frameStatsStartStep(START_CONTEXT);
-
-    platformShowWindow(display.window);
-    frameStatsStartStep(START_SHOWN);
     setPerspective(show.windowWidth, show.windowHeight);
-    if (!initGl()) return failAfterCleanUp("init FAIL");
+    if (!initGl(placeGlyphs)) return failAfterCleanUp("init FAIL");
     frameStatsStartStep(START_GL);
     return true;
 }
 
 void destroyDisplay() {
-    if (fullscreen) {
-        platformRestoreDisplayMode();
-        platformShowCursor(true);
-    }
-    if (display.context) {
-        if (!platformMakeCurrent(nullptr, nullptr)) reportShutdown("Release Of DC And RC Failed.");
-        if (!platformDeleteContext(display.context)) reportShutdown("Release Rendering Context Failed.");
-        display.context = nullptr;
-    }
-    if (display.surface) {
-        if (!platformReleaseSurface(display.window, display.surface))
-            reportShutdown("Release Device Context Failed.");
-        display.surface = nullptr;
-    }
-    if (display.window) {
-        if (!platformDestroyWindow(display.window)) reportShutdown("Could Not Release hWnd.");
-        display.window = nullptr;
-    }
-    // Guarded like the handles above: a second call must not report the class that the
-    // first one already unregistered.
-    if (display.classRegistered) {
-        if (!platformUnregisterClass(windowClassName)) reportShutdown("Could Not Unregister Class.");
-        display.classRegistered = 0;
-    }
+    const uint32_t failed = platformCloseDisplay(display);
+    display = nullptr;
+    // One message for each release that failed, in the order they were tried.
+    for (uint32_t bit = 0; bit < std::size(closeFailureText); ++bit)
+        if (failed & (1u << bit))
+            platformMessageBox(closeFailureText[bit], "SHUTDOWN ERROR",
+                               MESSAGE_OK | MESSAGE_ICON_INFORMATION);
     if (displayTimer) {
         destroyTimer(displayTimer);
         displayTimer = nullptr;
@@ -136,9 +117,9 @@ void destroyDisplay() {
 }
 
 void presentDisplay() {
-    platformSwapBuffers(display.surface);
+    platformPresent(display);
 }
 
-bool displayExists() {
-    return display.window != nullptr;
+PlatformDisplay* currentDisplay() {
+    return display;
 }

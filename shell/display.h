@@ -1,13 +1,15 @@
-// The one display of the program: window, GL surface and context, and the frame timer,
-// created and destroyed as a whole (also for every switch between full screen and window).
-// createDisplay fixes the window size in the show state, has the screen layout computed for
-// it and runs the GL set-up; every failure is shown to the user in a message box.
+// The one display of the program (the platform's display with its GL context, and the frame
+// timer), created and destroyed as a whole, also for every switch between full screen and
+// window. createDisplay fixes the window size in the show state, has the screen layout
+// computed for it and runs the GL set-up; the shell tells the user of every failure in a
+// message box, with the words and captions the program has always used.
 //
 // Units: pixels. Main thread only; the context is current on it while the display exists.
 #pragma once
 #include <cstdint>
 
 struct FrameTimer;
+struct PlatformDisplay;
 
 // The caption of the start question and the window.
 extern const char* const introCaption;
@@ -16,7 +18,6 @@ constexpr int32_t windowedWidth = 640;
 constexpr int32_t windowedHeight = 480;
 constexpr int32_t colourBits = 32;
 constexpr int32_t depthBits = 16;
-constexpr const char* windowClassName = "kovax4127";
 constexpr int32_t iconResource = 220;
 
 // 1 while the display is (to be) full screen; set by the start question, flipped by Space,
@@ -27,11 +28,13 @@ extern uint8_t fullscreen;
 // destroys it.
 extern FrameTimer* displayTimer;
 
-// True when the display is ready to draw; false after a failure whose message was shown.
-bool createDisplay(const char* caption);
+// True when the display is ready to draw; false after a failure whose message was shown (the
+// clean-up runs before the message). The current page is laid out for the new size, its
+// glyphs placed when `placeGlyphs` is 1 (a switch) or only measured when 0 (the start).
+bool createDisplay(const char* caption, uint8_t placeGlyphs);
 // Releases whatever is held, reporting each failed release and going on; safe to call again.
 void destroyDisplay();
 // Shows the frame drawn into the back buffer (nothing when there is no display).
 void presentDisplay();
-// True while a window exists (for tests and the loop's clean-up).
-bool displayExists();
+// The platform's display, or null (for tests).
+PlatformDisplay* currentDisplay();

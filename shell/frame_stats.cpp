@@ -88,10 +88,14 @@ void frameStatsQuestionAnswered() {
 }
 
 void frameStatsStartStep(StartStep step) {
+    if (frameStats.enabled) frameStatsStartStepAt(step, platformCounter());
+}
+
+void frameStatsStartStepAt(StartStep step, int64_t count) {
     // A display made again later (Space) is not part of the start.
     if (!frameStats.enabled || (frameStats.stepsSeen & (1u << step))) return;
     frameStats.stepsSeen |= 1u << step;
-    frameStats.stepMs[step] = ticksToMs(platformCounter() - frameStats.startCount - frameStats.questionTicks);
+    frameStats.stepMs[step] = ticksToMs(count - frameStats.startCount - frameStats.questionTicks);
 }
 
 void frameStatsSwapped() {

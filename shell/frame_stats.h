@@ -23,7 +23,8 @@ enum FrameScene : int32_t {
     SCENE_COUNT
 };
 
-// Steps of the start, in order, as the display comes up; timed like the first frame.
+// Steps of the start, in order, as the display comes up; timed like the first frame. The
+// window, context and shown steps are the times the platform took as it opened the display.
 enum StartStep : int32_t {
     START_VIDEO,    // the window system reached, before the question
     START_WINDOW,   // the window created (this loads the GL library)
@@ -70,5 +71,7 @@ void frameStatsStart();
 void frameStatsQuestionAsked();
 void frameStatsQuestionAnswered();
 void frameStatsStartStep(StartStep step);
+// The same for a step that ended at the counter value `count` (platform/clock.h).
+void frameStatsStartStepAt(StartStep step, int64_t count);
 void frameStatsSwapped();
 void frameStatsReport();

@@ -10,7 +10,7 @@
 #include "show/text.h"
 #include "show/tunnel.h"
 
-bool initGl() {
+bool initGl(uint8_t placeGlyphs) {
     // The layers cover each other in drawing order, so depth testing stays off; the depth
     // buffer is still cleared and written so nothing depends on leftovers.
     glClearDepth(1.0);
@@ -49,7 +49,7 @@ bool initGl() {
     if (!displayTimer) return false;
 
     seedTunnel();
-    layoutPage(0);
+    layoutPage(placeGlyphs);
     return true;
 }
 

@@ -16,9 +16,10 @@ constexpr float farPlane = 1000.0f;
 constexpr float tunnelDepth = 32.0f;
 
 // Sets up fog, culling and client arrays, loads both atlases, creates the frame timer, seeds
-// the tunnel and measures the current text. False only when no frame timer could be made
+// the tunnel and lays out the current text for the window: measured only, or with its glyphs
+// placed when `placeGlyphs` is 1 (layoutPage). False only when no frame timer could be made
 // (the display then fails); a missing bitmap is not a failure.
-bool initGl();
+bool initGl(uint8_t placeGlyphs);
 // Puts the context into the drawing mode that the show state's `textured` names: filled
 // polygons with atlas A bound, or outlines of front faces with no texture bound (F2). initGl
 // calls it, so a new display keeps the mode across Space.

@@ -1,10 +1,11 @@
 // Text pages: the six page texts and the page table, the layout of the current text
 // (show.pageText) into glyph records, and the text layer that types pages in and out.
 //
-// layoutPage is called by initGl (measuring only), by the cue sheet when a page starts or
-// types out, and by the full-screen switch; drawFrame calls drawTextLayer while textOn is
-// set, under setOrtho with atlas A bound. Units: window pixels for glyph positions, radians
-// for angles, show-clock units for time. Main thread only.
+// layoutPage is called by initGl for every new display (measuring only at the start, its
+// glyphs placed at a full-screen switch) and by the cue sheet when a page starts or types
+// out; drawFrame calls drawTextLayer while textOn is set, under setOrtho with atlas A bound.
+// Units: window pixels for glyph positions, radians for angles, show-clock units for time.
+// Main thread only.
 #pragma once
 #include <cstdint>
 

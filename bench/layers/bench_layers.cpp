@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         show.windowWidth = width;
         show.windowHeight = height;
         computeScreenLayout(width, height);
-        if (!initGl()) return 1;
+        if (!initGl(0)) return 1;
         // Well into the flight: every sprite has wrapped at least once.
         show.tunnelStartClock = 0.0f;
         show.showClock = 60.0f;

@@ -21,7 +21,7 @@ TEST(DebugRender, ReadOutStandsInTheTopRightCorner) {
     GlWindow window(640, 480);
     ASSERT_TRUE(window.ok());
     resetShow();
-    ASSERT_TRUE(initGl());
+    ASSERT_TRUE(initGl(0));
     frameSources = fakeSources();
     show.bootOn = 0;
     show.screenFilterOn = 0;
@@ -69,7 +69,7 @@ TEST(DebugRender, GlyphsShowTheirSmallFontCellsAtUnitFour) {
     show.windowWidth = 1920;
     show.windowHeight = 1080;
     computeScreenLayout(1920, 1080);
-    ASSERT_TRUE(initGl());
+    ASSERT_TRUE(initGl(0));
     frameSources = fakeSources();
     show.bootOn = 0;
     show.screenFilterOn = 0;

@@ -48,7 +48,7 @@ TEST_P(LetterboxClip, TunnelBehindTheLetterboxLooksAsIfDrawnEverywhere) {
         show.windowHeight = h;
         computeScreenLayout(w, h);
         const int u = show.scaleUnit;
-        ASSERT_TRUE(initGl());
+        ASSERT_TRUE(initGl(0));
         show.textured = textured;
         glPolygonMode(GL_FRONT_AND_BACK, textured ? GL_FILL : GL_LINE);
         show.bootOn = 0;

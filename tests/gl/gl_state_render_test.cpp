@@ -22,7 +22,7 @@ class GlStateTest : public testing::Test {
         show.windowHeight = 480;
         computeScreenLayout(640, 480);
         setPerspective(640, 480);
-        ASSERT_TRUE(initGl());
+        ASSERT_TRUE(initGl(0));
     }
     void TearDown() override {
         destroyTimer(displayTimer);

@@ -86,7 +86,7 @@ class LayersRender : public ::testing::TestWithParam<int> {
         show.windowHeight = h;
         computeScreenLayout(w, h);
         u = show.scaleUnit;
-        ASSERT_TRUE(initGl());
+        ASSERT_TRUE(initGl(0));
         tags = TagState{};
     }
 
@@ -299,7 +299,7 @@ TEST(NoiseBands, WindowUnderAHundredPixelsHighShowsNone) {
     show.windowWidth = 640;
     show.windowHeight = 90;
     computeScreenLayout(640, 90);
-    ASSERT_TRUE(initGl());
+    ASSERT_TRUE(initGl(0));
     show.noiseBarOn = 1;
     glClearColor(0.0f, 0.5f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);

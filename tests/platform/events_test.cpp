@@ -1,6 +1,6 @@
-// The event queue of a real window: SDL's key and window events become the events and
-// virtual-key codes the window procedure expects, Alt keys stay with the system, and
-// Alt+F4 closes like the close box.
+// The events of a real display: SDL's key and window events become the events and key codes
+// the program acts on, Alt keys stay with the system while Alt+F4 closes like the close box,
+// and nothing queued for a display that was closed is ever delivered.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,64 +10,62 @@
 
 namespace {
 
-std::vector<PlatformEvent> received;
+PlatformDisplay* openSmallDisplay() {
+    const PlatformDisplayRequest request = {"events", 64, 48, 0, 220, 32, 16};
+    PlatformDisplay* display = nullptr;
+    EXPECT_EQ(platformOpenDisplay(&request, &display, nullptr), OPEN_OK);
+    return display;
+}
 
-int32_t recordingProc(PlatformWindow* window, const PlatformEvent* event) {
-    received.push_back(*event);
-    if (event->kind == EVENT_SYSTEM_KEY_DOWN || event->kind == EVENT_SYSTEM_KEY_UP)
-        return platformDefaultEventProc(window, event);
-    return 0;
+// Everything waiting now, in order.
+std::vector<PlatformEvent> takeAll() {
+    std::vector<PlatformEvent> taken;
+    PlatformEvent event;
+    while (platformNextEvent(&event)) taken.push_back(event);
+    return taken;
+}
+
+std::vector<int32_t> kindsOf(const std::vector<PlatformEvent>& events) {
+    std::vector<int32_t> kinds;
+    for (const PlatformEvent& e : events) kinds.push_back(e.kind);
+    return kinds;
+}
+
+void pushKey(Uint32 windowId, Uint32 type, SDL_Keycode key, Uint16 mod, Uint8 repeat = 0) {
+    SDL_Event e = {};
+    e.type = type;
+    e.key.windowID = windowId;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+void pushWindowEvent(Uint32 windowId, Uint8 what) {
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = windowId;
+    e.window.event = what;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
 
 struct EventsTest : ::testing::Test {
-    PlatformWindow* window = nullptr;
+    PlatformDisplay* display = nullptr;
     Uint32 sdlId = 0;
 
     void SetUp() override {
-        received.clear();
-        ASSERT_TRUE(platformRegisterClass("eventstest", 220, recordingProc));
-        window = platformCreateWindow("eventstest", "events", WINDOW_FRAMED, 10, 10, 64, 48);
-        ASSERT_NE(window, nullptr);
-        platformShowWindow(window);
-        sdlId = SDL_GetWindowID(SDL_GetKeyboardFocus() ? SDL_GetKeyboardFocus() : lastSdlWindow());
-        drain();
-        received.clear();
+        display = openSmallDisplay();
+        ASSERT_NE(display, nullptr) << "needs a display";
+        // The display's context is current: its window is the one SDL draws into.
+        sdlId = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+        ASSERT_NE(sdlId, 0u);
+        takeAll();  // what the window system said about the window being shown
     }
-    void TearDown() override {
-        if (window) platformDestroyWindow(window);
-        platformUnregisterClass("eventstest");
-        drain();
-    }
-    static SDL_Window* lastSdlWindow() {
-        SDL_Window* last = nullptr;
-        for (Uint32 id = 1; id < 64; ++id)
-            if (SDL_Window* w = SDL_GetWindowFromID(id)) last = w;
-        return last;
-    }
-    static void drain() {
-        PlatformEvent event;
-        while (platformPollEvent(&event)) platformDispatchEvent(&event);
-    }
-    void pushKey(Uint32 type, SDL_Keycode key, Uint16 mod, Uint8 repeat = 0) {
-        SDL_Event e = {};
-        e.type = type;
-        e.key.windowID = sdlId;
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.repeat = repeat;
-        e.key.keysym.sym = key;
-        e.key.keysym.mod = mod;
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
-    }
-    void pushWindowEvent(Uint8 what) {
-        SDL_Event e = {};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = sdlId;
-        e.window.event = what;
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
-    }
+    void TearDown() override { platformCloseDisplay(display); }
 };
 
-TEST_F(EventsTest, KeysArriveWithTheirVirtualKeyCodes) {
+TEST_F(EventsTest, KeysArriveWithTheirCodes) {
     struct Case {
         Uint32 type;
         SDL_Keycode key;
@@ -81,88 +79,80 @@ TEST_F(EventsTest, KeysArriveWithTheirVirtualKeyCodes) {
         {SDL_KEYDOWN, SDLK_RETURN, 0, EVENT_KEY_DOWN, 13},
         {SDL_KEYDOWN, SDLK_KP_ENTER, 0, EVENT_KEY_DOWN, 13},
         {SDL_KEYDOWN, SDLK_F1, 0, EVENT_KEY_DOWN, 112},
-        {SDL_KEYDOWN, SDLK_F1, 1, EVENT_KEY_DOWN, 112},
+        {SDL_KEYDOWN, SDLK_F1, 1, EVENT_KEY_DOWN, 112},  // an auto-repeat is a key-down again
         {SDL_KEYUP, SDLK_F1, 0, EVENT_KEY_UP, 112},
         {SDL_KEYDOWN, SDLK_F4, 0, EVENT_KEY_DOWN, 115},
         {SDL_KEYDOWN, SDLK_a, 0, EVENT_KEY_DOWN, 'A'},
         {SDL_KEYDOWN, SDLK_7, 0, EVENT_KEY_DOWN, '7'},
         {SDL_KEYDOWN, SDLK_CAPSLOCK, 0, EVENT_KEY_DOWN, 0},
     };
-    for (const Case& c : cases) pushKey(c.type, c.key, KMOD_NONE, c.repeat);
-    drain();
+    for (const Case& c : cases) pushKey(sdlId, c.type, c.key, KMOD_NONE, c.repeat);
+    const std::vector<PlatformEvent> received = takeAll();
     ASSERT_EQ(received.size(), std::size(cases));
     for (size_t i = 0; i < received.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(received[i].kind, cases[i].kind);
-        EXPECT_EQ(received[i].param, cases[i].code);
-        EXPECT_EQ(received[i].window, window);
+        EXPECT_EQ(received[i].key, cases[i].code);
     }
 }
 
-TEST_F(EventsTest, AltKeysGoToTheSystemAndAltF4Closes) {
-    pushKey(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT);
-    pushKey(SDL_KEYDOWN, SDLK_F4, KMOD_LALT);
-    pushKey(SDL_KEYUP, SDLK_F4, KMOD_LALT);
-    pushKey(SDL_KEYUP, SDLK_LALT, KMOD_NONE);
-    pushKey(SDL_KEYDOWN, SDLK_F1, KMOD_RALT);
-    drain();
-    std::vector<int32_t> kinds;
-    for (const PlatformEvent& e : received) kinds.push_back(e.kind);
-    // The close posted by Alt+F4 comes right after the key that asked for it.
-    EXPECT_EQ(kinds, (std::vector<int32_t>{EVENT_SYSTEM_KEY_DOWN, EVENT_SYSTEM_KEY_DOWN, EVENT_CLOSE,
-                                           EVENT_SYSTEM_KEY_UP, EVENT_SYSTEM_KEY_UP, EVENT_SYSTEM_KEY_DOWN}));
-    ASSERT_EQ(received.size(), 6u);
-    EXPECT_EQ(received[1].param, 115);
-    EXPECT_EQ(received[2].param, 0);
-    EXPECT_EQ(received[2].window, window);
-    for (const PlatformEvent& e : received) EXPECT_NE(e.kind, EVENT_KEY_DOWN);
+TEST_F(EventsTest, AltKeysStayWithTheSystemAndAltF4Closes) {
+    pushKey(sdlId, SDL_KEYDOWN, SDLK_LALT, KMOD_LALT);
+    pushKey(sdlId, SDL_KEYDOWN, SDLK_F4, KMOD_LALT);
+    pushKey(sdlId, SDL_KEYUP, SDLK_F4, KMOD_LALT);
+    pushKey(sdlId, SDL_KEYUP, SDLK_LALT, KMOD_NONE);
+    pushKey(sdlId, SDL_KEYDOWN, SDLK_F1, KMOD_RALT);
+    pushKey(sdlId, SDL_KEYDOWN, SDLK_RALT, KMOD_RALT);
+    pushKey(sdlId, SDL_KEYDOWN, SDLK_F2, KMOD_NONE);  // Alt let go: an ordinary key again
+    const std::vector<PlatformEvent> received = takeAll();
+    ASSERT_EQ(kindsOf(received), (std::vector<int32_t>{EVENT_CLOSE, EVENT_KEY_DOWN}));
+    EXPECT_EQ(received[0].key, 0);
+    EXPECT_EQ(received[1].key, KEY_F2);
 }
 
-TEST_F(EventsTest, WindowEventsBecomeActivationAndClose) {
-    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
-    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
-    pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
-    pushWindowEvent(SDL_WINDOWEVENT_MOVED);  // of no use to the program: not passed on
-    drain();
-    ASSERT_EQ(received.size(), 3u);
-    EXPECT_EQ(received[0].kind, EVENT_ACTIVATE);
-    EXPECT_EQ(received[0].minimised, 1);
-    EXPECT_EQ(received[1].kind, EVENT_ACTIVATE);
-    EXPECT_EQ(received[1].minimised, 0);
-    EXPECT_EQ(received[2].kind, EVENT_CLOSE);
-    for (const PlatformEvent& e : received) EXPECT_EQ(e.param, 0);
-}
-
-TEST_F(EventsTest, PostedQuitCarriesItsExitCodeAndPollingNeverWaits) {
-    platformPostQuit(7);
+TEST_F(EventsTest, WindowEventsBecomeMinimisedRestoredAndClose) {
+    pushWindowEvent(sdlId, SDL_WINDOWEVENT_MINIMIZED);
+    pushWindowEvent(sdlId, SDL_WINDOWEVENT_FOCUS_LOST);  // of no use to the program: not passed on
+    pushWindowEvent(sdlId, SDL_WINDOWEVENT_RESTORED);
+    pushWindowEvent(sdlId, SDL_WINDOWEVENT_MOVED);
+    pushWindowEvent(sdlId, SDL_WINDOWEVENT_CLOSE);
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;  // a termination signal, as SDL reports it
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    const std::vector<PlatformEvent> received = takeAll();
+    EXPECT_EQ(kindsOf(received),
+              (std::vector<int32_t>{EVENT_MINIMISED, EVENT_RESTORED, EVENT_CLOSE, EVENT_CLOSE}));
+    for (const PlatformEvent& e : received) EXPECT_EQ(e.key, 0);
+    // An empty queue answers at once.
     PlatformEvent event;
-    ASSERT_TRUE(platformPollEvent(&event));
-    EXPECT_EQ(event.kind, EVENT_QUIT);
-    EXPECT_EQ(event.param, 7);
-    EXPECT_EQ(event.window, nullptr);
-    EXPECT_EQ(platformDispatchEvent(&event), 0);
-    drain();
-    EXPECT_FALSE(platformPollEvent(&event));  // an empty queue returns at once
+    EXPECT_FALSE(platformNextEvent(&event));
 }
 
-TEST_F(EventsTest, ACloseStillQueuedForADestroyedWindowIsNotDelivered) {
-    pushKey(SDL_KEYDOWN, SDLK_F4, KMOD_LALT);
+TEST_F(EventsTest, NothingQueuedForAClosedDisplayIsDelivered) {
+    pushKey(sdlId, SDL_KEYDOWN, SDLK_F1, KMOD_NONE);
+    pushWindowEvent(sdlId, SDL_WINDOWEVENT_CLOSE);
+    pushKey(sdlId, SDL_KEYDOWN, SDLK_F4, KMOD_LALT);
+    EXPECT_EQ(platformCloseDisplay(display), 0u);
+    display = nullptr;
     PlatformEvent event;
-    ASSERT_TRUE(platformPollEvent(&event));
-    platformDispatchEvent(&event);  // posts the close
-    ASSERT_TRUE(platformDestroyWindow(window));
-    window = nullptr;
-    received.clear();
-    drain();
-    EXPECT_TRUE(received.empty());
-}
+    EXPECT_FALSE(platformNextEvent(&event)) << "an event came with no display open";
 
-TEST(WindowClasses, ANameIsRegisteredOnceAndUnregisteredOnce) {
-    EXPECT_TRUE(platformRegisterClass("once", 220, recordingProc));
-    EXPECT_FALSE(platformRegisterClass("once", 220, recordingProc));
-    EXPECT_EQ(platformCreateWindow("unknown", "x", WINDOW_FRAMED, 0, 0, 32, 32), nullptr);
-    EXPECT_TRUE(platformUnregisterClass("once"));
-    EXPECT_FALSE(platformUnregisterClass("once"));
+    // The next display (a full-screen switch) sees only its own.
+    display = openSmallDisplay();
+    ASSERT_NE(display, nullptr);
+    const Uint32 newId = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    ASSERT_NE(newId, sdlId);
+    pushKey(newId, SDL_KEYDOWN, SDLK_F2, KMOD_NONE);
+    std::vector<PlatformEvent> received = takeAll();
+    ASSERT_FALSE(received.empty());
+    // What the window system says of the new window being shown may come first; the old
+    // window's key and closes never do.
+    EXPECT_EQ(received.back().kind, EVENT_KEY_DOWN);
+    EXPECT_EQ(received.back().key, KEY_F2);
+    for (const PlatformEvent& e : received) {
+        EXPECT_NE(e.kind, EVENT_CLOSE);
+        EXPECT_NE(e.key, KEY_F1);
+    }
 }
 
 }  // namespace

@@ -47,28 +47,14 @@ bool driverLoadsWithin(std::chrono::milliseconds limit) {
     return !loadedDriver().empty();
 }
 
-int32_t quietProc(PlatformWindow*, const PlatformEvent*) {
-    return 0;
-}
-
-// A window with a current GL context, as the intro makes its display; the renderer's name.
-std::string drawOnNewWindow() {
-    EXPECT_TRUE(platformRegisterClass("preloadtest", 220, quietProc));
-    PlatformWindow* window = platformCreateWindow("preloadtest", "preload", WINDOW_FRAMED, 0, 0, 64, 48);
-    EXPECT_NE(window, nullptr);
-    if (!window) return "";
-    PlatformSurface* surface = platformGetSurface(window);
-    const PlatformPixelFormat format = {1, 1, 32, 16};
-    EXPECT_TRUE(platformSetPixelFormat(surface, platformChoosePixelFormat(surface, &format)));
-    PlatformGlContext* context = platformCreateContext(surface);
-    EXPECT_TRUE(platformMakeCurrent(surface, context));
-    const GLubyte* renderer = glGetString(GL_RENDERER);
+// A display with a current GL context, as the intro makes it; the renderer's name.
+std::string drawOnNewDisplay() {
+    const PlatformDisplayRequest request = {"preload", 64, 48, 0, 220, 32, 16};
+    PlatformDisplay* display = nullptr;
+    EXPECT_EQ(platformOpenDisplay(&request, &display, nullptr), OPEN_OK);
+    const GLubyte* renderer = display ? glGetString(GL_RENDERER) : nullptr;
     std::string name = renderer ? reinterpret_cast<const char*>(renderer) : "";
-    platformMakeCurrent(nullptr, nullptr);
-    platformDeleteContext(context);
-    platformReleaseSurface(window, surface);
-    platformDestroyWindow(window);
-    platformUnregisterClass("preloadtest");
+    EXPECT_EQ(platformCloseDisplay(display), 0u);
     return name;
 }
 
@@ -84,7 +70,7 @@ TEST(GlPreload, LoadsTheDriverOnceTheBoxIsForkedAndKeepsItForTheFirstWindow) {
     ASSERT_TRUE(loaded) << "no GL driver loaded within 30 s of the fork, with no window";
     const std::string driver = loadedDriver();
 
-    EXPECT_NE(drawOnNewWindow(), "");
+    EXPECT_NE(drawOnNewDisplay(), "");
     // The preload's connection is closed by now; the driver stays for the program's windows.
     EXPECT_EQ(loadedDriver(), driver);
     platformShutdown();
@@ -104,7 +90,7 @@ TEST(GlPreload, AWindowMadeAtOnceWaitsForTheLoadAndDraws) {
     platformPreloadGl();
     platformPreloadGl();  // a second call starts nothing more
     forkAndReap();
-    EXPECT_NE(drawOnNewWindow(), "");
+    EXPECT_NE(drawOnNewDisplay(), "");
     EXPECT_NE(loadedDriver(), "");
     platformShutdown();
 }
@@ -116,7 +102,7 @@ TEST(GlPreload, ShutDownWithoutAWindowEndsTheLoadCleanly) {
     platformShutdown();
     // Video can come up again and a window still gets GL after the interrupted preload.
     ASSERT_TRUE(platformStartVideo(nullptr, 0));
-    EXPECT_NE(drawOnNewWindow(), "");
+    EXPECT_NE(drawOnNewDisplay(), "");
     platformShutdown();
 }
 

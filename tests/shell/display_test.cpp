@@ -1,5 +1,6 @@
-// createDisplay and destroyDisplay through a real window: every failure shows its message
-// with its caption and icon after the clean-up, and leaves nothing behind.
+// createDisplay and destroyDisplay through a real display: every failed step of the platform
+// shows its message with its caption and icon after the clean-up and leaves nothing behind,
+// and every failed release of the close is reported, in order.
 #include "shell/display.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,19 @@ struct Shown {
     std::string text;
     std::string caption;
     int32_t style;
-    int32_t liveWindows;  // windows alive while the box was up
+    int32_t openDisplays;  // displays open while the box was up
 };
 
 std::vector<Shown> shown;
 std::vector<int32_t> answers;  // given to the boxes in turn; OK (or No) once used up
-std::string failingStep;
+std::string failingSteps;      // comma-separated
 
 bool failStep(const char* step) {
-    return failingStep == step;
+    return (',' + failingSteps + ',').find(',' + std::string(step) + ',') != std::string::npos;
 }
 
 int32_t answerBox(const char* text, const char* caption, int32_t style) {
-    shown.push_back({text, caption, style, platformLiveWindowCount()});
+    shown.push_back({text, caption, style, platformOpenDisplayCount()});
     if (!answers.empty()) {
         const int32_t answer = answers.front();
         answers.erase(answers.begin());
@@ -43,14 +44,14 @@ struct DisplayTest : ::testing::Test {
         platformHooks = {failStep, answerBox};
         shown.clear();
         answers.clear();
-        failingStep.clear();
+        failingSteps.clear();
         show = initialShowState();
         fullscreen = 0;
         int32_t width, height;
         ASSERT_TRUE(platformScreenSize(&width, &height)) << "needs a display";
     }
     void TearDown() override {
-        failingStep.clear();
+        failingSteps.clear();
         destroyDisplay();
         platformHooks = {nullptr, nullptr};
     }
@@ -59,21 +60,21 @@ struct DisplayTest : ::testing::Test {
 TEST_F(DisplayTest, WindowedDisplayIs640By480WithATimer) {
     show.fpsMin = 5;
     show.fpsMax = 99;
-    ASSERT_TRUE(createDisplay(introCaption));
+    ASSERT_TRUE(createDisplay(introCaption, 0));
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(show.windowWidth, 640);
     EXPECT_EQ(show.windowHeight, 480);
     EXPECT_EQ(show.fpsMin, 32768.0f);
     EXPECT_EQ(show.fpsMax, 0.0f);
     EXPECT_NE(displayTimer, nullptr);
-    EXPECT_EQ(platformLiveWindowCount(), 1);
+    EXPECT_EQ(platformOpenDisplayCount(), 1);
 }
 
 TEST_F(DisplayTest, FullScreenTakesTheDesktopSize) {
     fullscreen = 1;
     int32_t width, height;
     platformScreenSize(&width, &height);
-    ASSERT_TRUE(createDisplay(introCaption));
+    ASSERT_TRUE(createDisplay(introCaption, 0));
     EXPECT_EQ(show.windowWidth, width);
     EXPECT_EQ(show.windowHeight, height);
     EXPECT_EQ(fullscreen, 1);
@@ -97,19 +98,19 @@ TEST_F(DisplayTest, EachCreationFailureCleansUpThenShowsItsMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         shown.clear();
-        failingStep = c.step;
-        EXPECT_FALSE(createDisplay(introCaption));
-        failingStep.clear();
+        failingSteps = c.step;
+        EXPECT_FALSE(createDisplay(introCaption, 0));
+        failingSteps.clear();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].text, c.message);
         EXPECT_EQ(shown[0].caption, "ERROR");
         EXPECT_EQ(shown[0].style, MESSAGE_OK | MESSAGE_ICON_WARNING);
-        EXPECT_EQ(shown[0].liveWindows, 0) << "the clean-up runs before the message";
-        EXPECT_EQ(platformLiveWindowCount(), 0);
+        EXPECT_EQ(shown[0].openDisplays, 0) << "the clean-up runs before the message";
+        EXPECT_EQ(platformOpenDisplayCount(), 0);
         EXPECT_EQ(displayTimer, nullptr);
         // Nothing is left registered either: the next creation succeeds quietly.
         shown.clear();
-        EXPECT_TRUE(createDisplay(introCaption));
+        EXPECT_TRUE(createDisplay(introCaption, 0));
         EXPECT_TRUE(shown.empty());
         destroyDisplay();
         EXPECT_TRUE(shown.empty());
@@ -118,9 +119,9 @@ TEST_F(DisplayTest, EachCreationFailureCleansUpThenShowsItsMessage) {
 
 TEST_F(DisplayTest, RefusedModeAndNoEndsWithTheCakeMessage) {
     fullscreen = 1;
-    failingStep = "mode";
+    failingSteps = "mode";
     answers = {ANSWER_NO};
-    EXPECT_FALSE(createDisplay(introCaption));
+    EXPECT_FALSE(createDisplay(introCaption, 0));
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].text, "your video card sucks.\nuse windowed mode instead?");
     EXPECT_EQ(shown[0].caption, "ERROR");
@@ -128,62 +129,69 @@ TEST_F(DisplayTest, RefusedModeAndNoEndsWithTheCakeMessage) {
     EXPECT_EQ(shown[1].text, "the cake is a lie");
     EXPECT_EQ(shown[1].caption, "ERROR");
     EXPECT_EQ(shown[1].style, MESSAGE_OK | MESSAGE_ICON_ERROR);
-    EXPECT_EQ(platformLiveWindowCount(), 0);
+    EXPECT_EQ(platformOpenDisplayCount(), 0);
 }
 
 TEST_F(DisplayTest, RefusedModeAndYesGivesAScreenSizedWindow) {
     int32_t width, height;
     platformScreenSize(&width, &height);
     fullscreen = 1;
-    failingStep = "mode";
+    failingSteps = "mode";
     answers = {ANSWER_YES};
-    ASSERT_TRUE(createDisplay(introCaption));
+    ASSERT_TRUE(createDisplay(introCaption, 0));
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_EQ(fullscreen, 0);
     EXPECT_EQ(show.windowWidth, width);
     EXPECT_EQ(show.windowHeight, height);
-    EXPECT_EQ(platformLiveWindowCount(), 1);
+    EXPECT_EQ(platformOpenDisplayCount(), 1);
 }
 
-TEST_F(DisplayTest, EachShutdownFailureIsReportedAndTheRestStillRuns) {
-    const char* cases[][2] = {
-        {"release-current", "Release Of DC And RC Failed."},
-        {"delete-context", "Release Rendering Context Failed."},
-        {"release-surface", "Release Device Context Failed."},
-        {"destroy-window", "Could Not Release hWnd."},
-        {"unregister", "Could Not Unregister Class."},
+TEST_F(DisplayTest, EachShutdownFailureIsReportedInOrderAndTheRestStillRuns) {
+    struct Case {
+        const char* steps;
+        std::vector<std::string> messages;
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c[0]);
-        ASSERT_TRUE(createDisplay(introCaption));
+    const Case cases[] = {
+        {"release-current", {"Release Of DC And RC Failed."}},
+        {"delete-context", {"Release Rendering Context Failed."}},
+        {"release-surface", {"Release Device Context Failed."}},
+        {"destroy-window", {"Could Not Release hWnd."}},
+        {"unregister", {"Could Not Unregister Class."}},
+        {"unregister,release-surface,release-current,destroy-window,delete-context",
+         {"Release Of DC And RC Failed.", "Release Rendering Context Failed.",
+          "Release Device Context Failed.", "Could Not Release hWnd.", "Could Not Unregister Class."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        ASSERT_TRUE(createDisplay(introCaption, 0));
         shown.clear();
-        failingStep = c[0];
+        failingSteps = c.steps;
         destroyDisplay();
-        failingStep.clear();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, c[1]);
-        EXPECT_EQ(shown[0].caption, "SHUTDOWN ERROR");
-        EXPECT_EQ(shown[0].style, MESSAGE_OK | MESSAGE_ICON_INFORMATION);
-        EXPECT_EQ(platformLiveWindowCount(), 0);
+        failingSteps.clear();
+        ASSERT_EQ(shown.size(), c.messages.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].text, c.messages[i]);
+            EXPECT_EQ(shown[i].caption, "SHUTDOWN ERROR");
+            EXPECT_EQ(shown[i].style, MESSAGE_OK | MESSAGE_ICON_INFORMATION);
+            EXPECT_EQ(shown[i].openDisplays, 0) << "the boxes come once all is released";
+        }
         EXPECT_EQ(displayTimer, nullptr);
-        EXPECT_FALSE(displayExists());
+        EXPECT_EQ(currentDisplay(), nullptr);
         // Everything was forgotten: a second call reports nothing.
         shown.clear();
         destroyDisplay();
         EXPECT_TRUE(shown.empty());
     }
-    // The class whose release failed is still registered, as it would be for real.
-    EXPECT_TRUE(platformUnregisterClass(windowClassName));
 }
 
 TEST_F(DisplayTest, DestroyingTwiceReleasesNothingTwice) {
-    ASSERT_TRUE(createDisplay(introCaption));
+    ASSERT_TRUE(createDisplay(introCaption, 0));
     destroyDisplay();
     destroyDisplay();
     EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(platformLiveWindowCount(), 0);
+    EXPECT_EQ(platformOpenDisplayCount(), 0);
     // And the display can be built again afterwards, as a full-screen switch does.
-    ASSERT_TRUE(createDisplay(introCaption));
+    ASSERT_TRUE(createDisplay(introCaption, 0));
     EXPECT_TRUE(shown.empty());
 }
 

@@ -103,14 +103,20 @@ TEST(FrameStats, StartStepsAreTimedOnceInTheLineAndWithoutTheQuestion) {
     platformSleepMs(5);
     frameStatsStartStep(START_WINDOW);
     EXPECT_EQ(frameStats.stepMs[START_WINDOW], window);
+    // A step the platform timed as it opened the display counts from its own counter value,
+    // the question's wait left out just the same.
+    const int64_t tenthOfASecond = platformCounterFrequency() / 10;
+    frameStatsStartStepAt(START_CONTEXT, frameStats.startCount + frameStats.questionTicks + tenthOfASecond);
+    EXPECT_NEAR(frameStats.stepMs[START_CONTEXT], 100.0, 1e-6);
 
     frameStats.stepMs[START_VIDEO] = 12.0;
     frameStats.stepMs[START_WINDOW] = 140.25;
     frameStats.firstFrameMs = 300.0;
     char line[512];
     const size_t length = formatFrameStats(frameStats, 640, 480, line, sizeof line);
-    EXPECT_EQ(std::string(line, length),
-              "frame stats: size=640x480 first_frame_ms=300.0 video_ms=12.0 window_ms=140.2");
+    EXPECT_EQ(
+        std::string(line, length),
+        "frame stats: size=640x480 first_frame_ms=300.0 video_ms=12.0 window_ms=140.2 context_ms=100.0");
     unsetenv("QV_FRAME_STATS");
     frameStatsStart();
     frameStatsStartStep(START_GL);

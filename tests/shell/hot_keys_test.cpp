@@ -1,8 +1,12 @@
-// The hot keys through the window procedure and the idle pass, on a real display: a quick
-// tap (key-down and key-up both before the next idle pass) acts once, auto-repeats act again,
+// The hot keys through the event handler and the idle pass, on a real display: a quick tap
+// (key-down and key-up both before the next idle pass) acts once, auto-repeats act again,
 // Escape tapped ends the loop, and F2's wireframe survives the display re-creation of Space,
-// judged by the picture drawn before and after.
+// judged by the picture drawn before and after. And the main loop itself, fed through the
+// window system's own queue: the exit code says how it ended, Escape with Space in one pass
+// switches and then ends, Alt+F4 closes, and a minimised display draws nothing while the keys
+// still act.
 #include <GL/gl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,8 +24,8 @@ namespace {
 void keyEvent(int32_t kind, int32_t key) {
     PlatformEvent event = {};
     event.kind = kind;
-    event.param = key;
-    windowProc(nullptr, &event);
+    event.key = key;
+    handleEvent(event);
 }
 
 void tap(int32_t key) {
@@ -39,9 +43,9 @@ struct HotKeys : ::testing::Test {
     void SetUp() override {
         platformHooks = {nullptr, answerNo};
         show = initialShowState();
-        app = AppState{1, 0, {}, {}};
+        app = AppState{1, 0, exitAfterClose, {}};
         fullscreen = 0;
-        ASSERT_TRUE(createDisplay(introCaption)) << "needs a display";
+        ASSERT_TRUE(createDisplay(introCaption, 0)) << "needs a display";
     }
     void TearDown() override {
         destroyDisplay();
@@ -134,6 +138,142 @@ TEST_F(HotKeys, WireframeSurvivesTheSwitchToFullScreenAndBack) {
     tap(KEY_F2);
     ASSERT_TRUE(handleHotKeys());
     EXPECT_TRUE(drawPicture() == textured) << "F2 after the switch does not bring the textured picture back";
+}
+
+// Events as the window system queues them for the display's window.
+Uint32 displayWindowId() {
+    return SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+}
+
+void pushKey(Uint32 type, SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+    SDL_Event e = {};
+    e.type = type;
+    e.key.windowID = displayWindowId();
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+void pushTap(SDL_Keycode key) {
+    pushKey(SDL_KEYDOWN, key);
+    pushKey(SDL_KEYUP, key);
+}
+
+void pushWindowEvent(Uint8 what) {
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = displayWindowId();
+    e.window.event = what;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+// A mouse moving over the window: nothing the program acts on, and no part of an exit code.
+void pushMouseMove() {
+    SDL_Event e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = displayWindowId();
+    e.motion.x = 5;
+    e.motion.xrel = 5;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+// The main loop, as the program runs it, until it ends (a test that never ends it fails).
+int32_t runLoop() {
+    int32_t passes = 0;
+    while (!app.quit && passes < 5000) {
+        if (!runMessagePass()) return -1;
+        ++passes;
+    }
+    EXPECT_EQ(app.quit, 1) << "the loop did not end";
+    return runIntro();  // returns the exit code at once once the loop has ended
+}
+
+TEST_F(HotKeys, TheExitCodeSaysHowTheLoopEnded) {
+    struct Case {
+        const char* name;
+        void (*push)();
+        int32_t exitCode;
+    };
+    const Case cases[] = {
+        {"Escape tapped, the mouse moved after it",
+         [] {
+             pushTap(SDLK_ESCAPE);
+             pushMouseMove();
+         },
+         27},
+        {"close box after a key",
+         [] {
+             pushKey(SDL_KEYDOWN, SDLK_F3);
+             pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+         },
+         0},
+        {"Alt+F4",
+         [] {
+             pushKey(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT);
+             pushKey(SDL_KEYDOWN, SDLK_F4, KMOD_LALT);
+             pushKey(SDL_KEYUP, SDLK_F4, KMOD_LALT);
+         },
+         0},
+        {"the system's request to end",
+         [] {
+             SDL_Event quit = {};
+             quit.type = SDL_QUIT;
+             SDL_PushEvent(&quit);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app = AppState{1, 0, exitAfterClose, {}};
+        const uint8_t letterbox = show.letterboxOn;
+        const uint8_t filter = show.screenFilterOn;
+        c.push();
+        EXPECT_EQ(runLoop(), c.exitCode);
+        // Alt+F4 is no F4 for the hot keys; the F3 before the close never reached an idle pass.
+        EXPECT_EQ(show.letterboxOn, letterbox);
+        EXPECT_EQ(show.screenFilterOn, filter);
+    }
+}
+
+TEST_F(HotKeys, EscapeWithSpaceInOnePassSwitchesAndThenEnds) {
+    const Uint32 before = displayWindowId();
+    pushTap(SDLK_ESCAPE);
+    pushTap(SDLK_SPACE);
+    EXPECT_EQ(runLoop(), 27);
+    EXPECT_EQ(fullscreen, 1);
+    EXPECT_NE(currentDisplay(), nullptr);
+    EXPECT_NE(displayWindowId(), before) << "the display was not made again";
+}
+
+TEST_F(HotKeys, MinimisedDrawsNothingWhileTheKeysStillAct) {
+    // Runs the loop until the queue is empty and one idle pass more has run.
+    auto settle = [] {
+        for (int32_t pass = 0; pass < 1000; ++pass) {
+            PlatformEvent event;
+            if (!platformNextEvent(&event)) break;
+            handleEvent(event);
+        }
+        ASSERT_TRUE(runMessagePass());
+    };
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    pushTap(SDLK_F1);
+    settle();
+    EXPECT_EQ(app.active, 0);
+    const int32_t frames = show.frameCount;
+    EXPECT_EQ(show.debugOn, 1) << "F1 did not act while minimised";
+    settle();
+    EXPECT_EQ(show.frameCount, frames) << "a frame was drawn while minimised";
+
+    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    settle();
+    EXPECT_EQ(app.active, 1);
+    EXPECT_EQ(show.frameCount, frames + 1);
+
+    // And Escape still ends a minimised intro.
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    pushTap(SDLK_ESCAPE);
+    EXPECT_EQ(runLoop(), 27);
 }
 
 }  // namespace
