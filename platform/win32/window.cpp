@@ -1,19 +1,22 @@
-// The windowing services on the Windows API itself: real window classes with one native
-// window procedure that turns messages into our events, the system's message queue, frames
-// drawn by the system, display-mode changes, message boxes and WGL.
+// The display services on the Windows API itself: a window class and window procedure of this
+// backend's own, which turn the system's messages into the interface's events in a small queue;
+// the display mode, WGL, message boxes and the monitors.
 //
-// What differs from the SDL backend, on purpose:
-// - (x, y) of platformCreateWindow is the outer corner of the window, and its size comes from
-//   AdjustWindowRectEx over a client rectangle that starts at (2, 2) for a framed window. The
-//   rectangle is adjusted for a sizable frame, while the window is created without one: the
-//   two pixels make up for the thinner fixed frame, so the client area comes out width x
-//   height on the classic frame metrics. Full screen is a popup at (0, 0) in the mode set.
-// - Every message taken off the queue is an event; the ones the program has no name for have
-//   kind 0 and go to the system's own procedure when dispatched. `param` is the message's
-//   wParam whatever the message, since the exit code is the wParam of the last message.
-// - System keys, and every message the program does not handle, go to DefWindowProcA with
-//   the message as it came, so Alt+F4 closes the window as the system does it.
-// - Screen saver and monitor power-down are refused for the program's windows.
+// How the system's behaviour maps onto the interface:
+// - A framed window has a title bar and a system menu but no sizing frame and no minimise or
+//   maximise box; its client area is exactly the size asked for, centred on the monitor. The
+//   frame's size is measured on the window itself once it exists, since it depends on the
+//   monitor's DPI (the program is per-monitor DPI aware through its manifest) and on the
+//   system's theme.
+// - Full screen changes the display mode of one monitor (the one the display starts on, see
+//   startMonitor) and covers that monitor with a popup window. When the display loses the
+//   focus (Alt+Tab, the Windows key), the desktop gets its own mode back and the window is
+//   minimised; when it comes back, so do the mode and the window. The shell sees the
+//   minimise and the restore as events.
+// - Alt and F10 never enter the menu: the system's keyboard menu command is swallowed, while
+//   Alt+F4 goes the system's own way (a close command, then WM_CLOSE, our EVENT_CLOSE).
+// - While a display is open the system keeps the monitor on (no dimming, no sleep of the
+//   display), and the screen saver and monitor power-down commands are refused.
 #include "platform/window.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -21,128 +24,286 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
+#include "platform/clock.h"
 #include "platform/faults.h"
 
-struct PlatformSurface {
-    PlatformWindow* window;
+struct PlatformDisplay {
+    HWND window;
     HDC dc;
-    PIXELFORMATDESCRIPTOR format;  // the one asked for last, handed to SetPixelFormat
-};
-
-struct PlatformWindow {
-    HWND hwnd;
-    int32_t classIndex;
-    PlatformSurface surface;
-};
-
-struct PlatformGlContext {
-    HGLRC rc;
+    HGLRC context;
+    bool current;  // the context is current on this thread
+    bool classRegistered;
+    bool fullscreen;
+    bool modeChanged;   // the monitor runs in the display's mode, not the desktop's
+    bool cursorHidden;  // ShowCursor(FALSE) was called once for this display
+    bool minimised;
+    bool closing;  // messages sent while the display is torn down change nothing
+    int32_t width;
+    int32_t height;
+    HMONITOR monitor;
+    char device[CCHDEVICENAME];  // the monitor's display device, whose mode full screen changes
 };
 
 namespace {
 
-constexpr int32_t classCapacity = 4;
+constexpr const char* className = "kovax4127";
+constexpr int32_t queueCapacity = 16;
+// Messages one platformNextEvent handles at most before it reports an idle pass, so that a
+// flood of messages that are no events (mouse moves) cannot hold the loop.
+constexpr int32_t messagesPerCall = 64;
 
-struct WindowClass {
-    char name[32];
-    PlatformWindowProc proc;
+// Everything the display services hold, in one record: the one display, the events its
+// window procedure queued and not yet taken, and where the last window stood.
+struct DisplayServices {
+    PlatformDisplay display;
+    bool open;
+    PlatformEvent queue[queueCapacity];
+    int32_t head;
+    int32_t count;
+    // The centre of the monitor the program shows on: the last window's, or where the mouse
+    // pointer was when the program first asked (a person's last click was the program's
+    // icon or its question, on the monitor they look at).
+    POINT place;
+    bool placed;
 };
 
-// The message the native procedure is handling now, so that our default procedure can hand
-// exactly that message to the system. Procedures nest (the system sends messages from
-// inside DefWindowProcA), so each call keeps the outer one and puts it back.
-struct NativeMessage {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    const PlatformEvent* event;
-};
+DisplayServices services = {};
 
-// Everything the windowing services hold, in one record.
-struct WindowingState {
-    WindowClass classes[classCapacity];
-    int32_t liveWindows;
-    const NativeMessage* current;
-    // The message platformPollEvent took last, until platformDispatchEvent hands it on.
-    MSG polled;
-    bool polledWaiting;
-};
-
-WindowingState windowing = {};
-
-int32_t findClass(const char* name) {
-    for (int32_t i = 0; i < classCapacity; ++i)
-        if (windowing.classes[i].proc && std::strcmp(windowing.classes[i].name, name) == 0) return i;
-    return -1;
+void pushEvent(int32_t kind, int32_t key) {
+    if (services.count == queueCapacity) return;  // cannot happen with one message per dispatch
+    services.queue[(services.head + services.count) % queueCapacity] = {kind, key};
+    ++services.count;
 }
 
-PlatformWindow* windowOf(HWND hwnd) {
-    return hwnd ? reinterpret_cast<PlatformWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)) : nullptr;
+HMONITOR startMonitor() {
+    if (services.open && services.display.window)
+        return MonitorFromWindow(services.display.window, MONITOR_DEFAULTTONEAREST);
+    if (!services.placed) {
+        if (!GetCursorPos(&services.place)) services.place = {0, 0};
+        services.placed = true;
+    }
+    return MonitorFromPoint(services.place, MONITOR_DEFAULTTOPRIMARY);
 }
 
-// The event a message stands for; kind 0 for a message the program has no name for.
-PlatformEvent eventOf(HWND hwnd, UINT message, WPARAM wParam) {
-    PlatformEvent event = {};
-    event.window = windowOf(hwnd);
-    event.param = static_cast<int32_t>(wParam);
+bool monitorInfo(HMONITOR monitor, MONITORINFOEXA* info) {
+    std::memset(info, 0, sizeof *info);
+    info->cbSize = sizeof *info;
+    return monitor && GetMonitorInfoA(monitor, info);
+}
+
+// The display's mode on its monitor: the size asked for at 32 bits per pixel.
+bool enterMode(PlatformDisplay* display) {
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = static_cast<DWORD>(display->width);
+    mode.dmPelsHeight = static_cast<DWORD>(display->height);
+    mode.dmBitsPerPel = 32;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    display->modeChanged = ChangeDisplaySettingsExA(display->device, &mode, nullptr, CDS_FULLSCREEN,
+                                                    nullptr) == DISP_CHANGE_SUCCESSFUL;
+    return display->modeChanged;
+}
+
+void leaveMode(PlatformDisplay* display) {
+    if (!display->modeChanged) return;
+    ChangeDisplaySettingsExA(display->device, nullptr, nullptr, 0, nullptr);
+    display->modeChanged = false;
+}
+
+// Moves and sizes the window so that its client area is width x height with its top-left
+// corner at (x, y) on the screen, whatever the frame measures on this monitor.
+void placeClientArea(HWND window, int32_t x, int32_t y, int32_t width, int32_t height) {
+    RECT outer, client;
+    POINT origin = {0, 0};
+    if (!GetWindowRect(window, &outer) || !GetClientRect(window, &client) || !ClientToScreen(window, &origin))
+        return;
+    const int32_t frameWidth = (outer.right - outer.left) - client.right;
+    const int32_t frameHeight = (outer.bottom - outer.top) - client.bottom;
+    SetWindowPos(window, nullptr, x - (origin.x - outer.left), y - (origin.y - outer.top), width + frameWidth,
+                 height + frameHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Full screen again after the display was away: the mode, then the window over the monitor,
+// which the mode change may have moved.
+void returnToFullScreen(PlatformDisplay* display) {
+    if (display->modeChanged || display->closing) return;
+    enterMode(display);
+    MONITORINFOEXA info;
+    if (monitorInfo(display->monitor, &info))
+        SetWindowPos(display->window, HWND_TOP, info.rcMonitor.left, info.rcMonitor.top, display->width,
+                     display->height, SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK displayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The class has one window at a time: the display's, from its first message on (the
+    // size limits are asked for even before WM_NCCREATE).
+    if (services.open && !services.display.window) services.display.window = window;
+    PlatformDisplay* display =
+        services.open && window == services.display.window ? &services.display : nullptr;
+    if (!display) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
-        case WM_ACTIVATE:
-            event.kind = EVENT_ACTIVATE;
-            event.minimised = HIWORD(wParam) != 0 ? 1 : 0;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+            pushEvent(message == WM_KEYDOWN ? EVENT_KEY_DOWN : EVENT_KEY_UP,
+                      static_cast<int32_t>(wParam & 0xFF));
+            return 0;
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+            // F10 comes as a system key although Alt is not down (bit 29 of lParam clear); it
+            // is an ordinary key here. Keys with Alt stay the system's: Alt+F4 closes.
+            if (!(lParam & (1 << 29))) {
+                pushEvent(message == WM_SYSKEYDOWN ? EVENT_KEY_DOWN : EVENT_KEY_UP,
+                          static_cast<int32_t>(wParam & 0xFF));
+                return 0;
+            }
+            break;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_KEYMENU:  // Alt or F10 tapped: the menu would freeze the show
+                case SC_SCREENSAVE:
+                case SC_MONITORPOWER:
+                    return 0;
+                default:
+                    break;
+            }
             break;
         case WM_CLOSE:
-            event.kind = EVENT_CLOSE;
+            pushEvent(EVENT_CLOSE, 0);
+            return 0;
+        case WM_SIZE:
+            if (wParam == SIZE_MINIMIZED && !display->minimised) {
+                display->minimised = true;
+                pushEvent(EVENT_MINIMISED, 0);
+            } else if ((wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) && display->minimised) {
+                display->minimised = false;
+                if (display->fullscreen) returnToFullScreen(display);
+                pushEvent(EVENT_RESTORED, 0);
+            }
+            return 0;
+        case WM_ACTIVATE:
+            if (display->fullscreen && !display->closing) {
+                if (LOWORD(wParam) == WA_INACTIVE) {
+                    // Another program has the focus: the desktop's mode for it, and the
+                    // display out of the way, after the activation has run its course.
+                    leaveMode(display);
+                    ShowWindowAsync(window, SW_SHOWMINNOACTIVE);
+                } else if (HIWORD(wParam) == 0) {
+                    returnToFullScreen(display);
+                }
+            }
             break;
-        case WM_KEYDOWN:
-            event.kind = EVENT_KEY_DOWN;
-            break;
-        case WM_KEYUP:
-            event.kind = EVENT_KEY_UP;
-            break;
-        case WM_SYSKEYDOWN:
-            event.kind = EVENT_SYSTEM_KEY_DOWN;
-            break;
-        case WM_SYSKEYUP:
-            event.kind = EVENT_SYSTEM_KEY_UP;
-            break;
-        case WM_QUIT:
-            event.kind = EVENT_QUIT;
-            event.window = nullptr;
-            break;
+        case WM_GETMINMAXINFO:
+            // A window of the screen's size has its frame reach past the screen; the
+            // system would shrink it to the screen.
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMaxTrackSize = {0x7FFF, 0x7FFF};
+            return 0;
+        case WM_DPICHANGED:
+            // Moved to a monitor of another scale: the client area keeps its pixels, the
+            // frame takes the new scale. A full-screen display stays where it is.
+            if (!display->fullscreen) {
+                const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+                SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                             suggested->right - suggested->left, suggested->bottom - suggested->top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+                POINT origin = {0, 0};
+                ClientToScreen(window, &origin);
+                placeClientArea(window, origin.x, origin.y, display->width, display->height);
+            }
+            return 0;
         default:
             break;
     }
-    return event;
+    return DefWindowProcA(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK nativeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        // The window record rides in with the creation parameters.
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    PlatformWindow* window = windowOf(hwnd);
-    if (message == WM_SYSCOMMAND) {
-        const WPARAM command = wParam & 0xFFF0;
-        if (command == SC_SCREENSAVE || command == SC_MONITORPOWER) return 0;
-    }
-    const PlatformEvent event = eventOf(hwnd, message, wParam);
-    if (!window || event.kind == 0 || window->classIndex < 0 || !windowing.classes[window->classIndex].proc)
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-
-    const NativeMessage native = {hwnd, message, wParam, lParam, &event};
-    const NativeMessage* outer = windowing.current;
-    windowing.current = &native;
-    const int32_t result = windowing.classes[window->classIndex].proc(window, &event);
-    windowing.current = outer;
-    return result;
+bool registerClass(HINSTANCE instance, int32_t iconId) {
+    WNDCLASSA windowClass;
+    std::memset(&windowClass, 0, sizeof windowClass);
+    // Own device context: the GL surface keeps its pixel format for the window's life.
+    windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+    windowClass.lpfnWndProc = displayProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(iconId));
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.lpszClassName = className;
+    return RegisterClassA(&windowClass) != 0;
 }
 
-HINSTANCE programInstance() {
-    return GetModuleHandleA(nullptr);
+// The window of the display, framed and centred or covering the monitor; null on failure.
+HWND createWindow(const PlatformDisplayRequest* request, const MONITORINFOEXA& monitor, HINSTANCE instance) {
+    const RECT& screen = monitor.rcMonitor;
+    if (request->fullscreen) {
+        // The minimise box has no button without a caption; it lets the taskbar minimise
+        // and restore the display.
+        return CreateWindowExA(WS_EX_APPWINDOW, className, request->caption,
+                               WS_POPUP | WS_MINIMIZEBOX | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, screen.left,
+                               screen.top, request->width, request->height, nullptr, nullptr, instance,
+                               nullptr);
+    }
+    // A title bar and a system menu, but no sizing frame, minimise or maximise box.
+    const DWORD style = (WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN) &
+                        ~(WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+    const DWORD exStyle = WS_EX_APPWINDOW | WS_EX_CLIENTEDGE;
+    const int32_t x = screen.left + (screen.right - screen.left - request->width) / 2;
+    const int32_t y = screen.top + (screen.bottom - screen.top - request->height) / 2;
+    RECT outer = {0, 0, request->width, request->height};
+    AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+    HWND window = CreateWindowExA(exStyle, className, request->caption, style, x + outer.left, y + outer.top,
+                                  outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                                  instance, nullptr);
+    if (window) placeClientArea(window, x, y, request->width, request->height);
+    return window;
+}
+
+int32_t openSteps(const PlatformDisplayRequest* request, PlatformDisplay* display, PlatformOpenTimes* times) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (platformFault("register") || !registerClass(instance, request->iconId)) return OPEN_FAILED_SYSTEM;
+    display->classRegistered = true;
+
+    MONITORINFOEXA monitor;
+    display->monitor = startMonitor();
+    if (!monitorInfo(display->monitor, &monitor)) return OPEN_FAILED_SYSTEM;
+    std::snprintf(display->device, sizeof display->device, "%s", monitor.szDevice);
+    if (request->fullscreen) {
+        if (platformFault("mode") || !enterMode(display)) return OPEN_FAILED_MODE;
+        // The new mode sizes the monitor anew (and may move the ones beside it).
+        monitorInfo(display->monitor, &monitor);
+        ShowCursor(FALSE);
+        display->cursorHidden = true;
+    }
+
+    if (platformFault("window")) return OPEN_FAILED_WINDOW;
+    display->window = createWindow(request, monitor, instance);
+    if (!display->window) return OPEN_FAILED_WINDOW;
+    if (times) times->window = platformCounter();
+
+    if (platformFault("surface") || !(display->dc = GetDC(display->window))) return OPEN_FAILED_SURFACE;
+    PIXELFORMATDESCRIPTOR format;
+    std::memset(&format, 0, sizeof format);
+    format.nSize = sizeof format;
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = request->colourBits;
+    format.cDepthBits = request->depthBits;
+    format.iLayerType = PFD_MAIN_PLANE;
+    const int index = platformFault("choose-format") ? 0 : ChoosePixelFormat(display->dc, &format);
+    if (index == 0) return OPEN_FAILED_CHOOSE_FORMAT;
+    if (platformFault("set-format") || !SetPixelFormat(display->dc, index, &format))
+        return OPEN_FAILED_SET_FORMAT;
+    if (platformFault("context") || !(display->context = wglCreateContext(display->dc)))
+        return OPEN_FAILED_CONTEXT;
+    if (platformFault("make-current") || !(display->current = wglMakeCurrent(display->dc, display->context)))
+        return OPEN_FAILED_MAKE_CURRENT;
+    if (times) times->context = platformCounter();
+
+    ShowWindow(display->window, SW_SHOW);
+    SetForegroundWindow(display->window);
+    SetFocus(display->window);
+    if (times) times->shown = platformCounter();
+    return OPEN_OK;
 }
 
 }  // namespace
@@ -159,219 +320,103 @@ void platformPreloadGl() {
 }
 
 bool platformScreenSize(int32_t* width, int32_t* height) {
-    *width = GetSystemMetrics(SM_CXSCREEN);
-    *height = GetSystemMetrics(SM_CYSCREEN);
-    if (*width > 0 && *height > 0) return true;
+    MONITORINFOEXA info;
     *width = 0;
     *height = 0;
-    return false;
+    if (!monitorInfo(startMonitor(), &info)) return false;
+    *width = info.rcMonitor.right - info.rcMonitor.left;
+    *height = info.rcMonitor.bottom - info.rcMonitor.top;
+    return *width > 0 && *height > 0;
 }
 
-bool platformChangeDisplayMode(int32_t width, int32_t height, int32_t bits) {
-    if (platformFault("mode")) return false;
-    DEVMODEA mode;
-    std::memset(&mode, 0, sizeof mode);
-    mode.dmSize = sizeof mode;
-    mode.dmPelsWidth = static_cast<DWORD>(width);
-    mode.dmPelsHeight = static_cast<DWORD>(height);
-    mode.dmBitsPerPel = static_cast<DWORD>(bits);
-    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
-    return ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
-}
-
-void platformRestoreDisplayMode() {
-    ChangeDisplaySettingsA(nullptr, 0);
-}
-
-bool platformPollEvent(PlatformEvent* event) {
-    MSG message;
-    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return false;
-    *event = eventOf(message.hwnd, message.message, message.wParam);
-    windowing.polled = message;
-    windowing.polledWaiting = message.message != WM_QUIT;
-    return true;
-}
-
-int32_t platformDispatchEvent(const PlatformEvent* event) {
-    if (windowing.polledWaiting) {
-        // The message just polled: the system translates keys into characters and calls the
-        // window's procedure, as for any message.
-        windowing.polledWaiting = false;
-        TranslateMessage(&windowing.polled);
-        return static_cast<int32_t>(DispatchMessageA(&windowing.polled));
+int32_t platformOpenDisplay(const PlatformDisplayRequest* request, PlatformDisplay** display,
+                            PlatformOpenTimes* times) {
+    *display = nullptr;
+    if (services.open) return OPEN_FAILED_SYSTEM;
+    services.display = PlatformDisplay{};
+    services.display.fullscreen = request->fullscreen != 0;
+    services.display.width = request->width;
+    services.display.height = request->height;
+    services.head = services.count = 0;
+    services.open = true;
+    // The monitor stays on while the show runs, whatever the idle time set.
+    SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
+    *display = &services.display;
+    const int32_t step = openSteps(request, &services.display, times);
+    if (step == OPEN_FAILED_SYSTEM || step == OPEN_FAILED_MODE) {
+        // Nothing is left of it: after a refused mode the caller may open a window at once.
+        platformCloseDisplay(*display);
+        *display = nullptr;
     }
-    // An event made by the caller itself: straight to its window's procedure.
-    if (!event->window) return 0;
-    const int32_t index = event->window->classIndex;
-    if (index < 0 || !windowing.classes[index].proc) return platformDefaultEventProc(event->window, event);
-    return windowing.classes[index].proc(event->window, event);
+    return step;
 }
 
-int32_t platformDefaultEventProc(PlatformWindow* window, const PlatformEvent* event) {
-    const NativeMessage* native = windowing.current;
-    if (native && native->event == event)
-        return static_cast<int32_t>(
-            DefWindowProcA(native->hwnd, native->message, native->wParam, native->lParam));
-    // An event that came with no message: Alt+F4 still asks the window to close.
-    if (window && event->kind == EVENT_SYSTEM_KEY_DOWN && event->param == KEY_F4)
-        PostMessageA(window->hwnd, WM_CLOSE, 0, 0);
-    return 0;
-}
-
-void platformPostQuit(int32_t exitCode) {
-    PostQuitMessage(exitCode);
-}
-
-bool platformRegisterClass(const char* name, int32_t iconId, PlatformWindowProc proc) {
-    if (platformFault("register") || !proc || std::strlen(name) >= sizeof(WindowClass::name)) return false;
-    if (findClass(name) >= 0) return false;
-    for (WindowClass& entry : windowing.classes) {
-        if (entry.proc) continue;
-        WNDCLASSA windowClass;
-        std::memset(&windowClass, 0, sizeof windowClass);
-        // Own device context: the GL surface keeps its pixel format for the window's life.
-        windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
-        windowClass.lpfnWndProc = nativeProc;
-        windowClass.hInstance = programInstance();
-        windowClass.hIcon = LoadIconA(windowClass.hInstance, MAKEINTRESOURCEA(iconId));
-        windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-        windowClass.lpszClassName = name;
-        if (!RegisterClassA(&windowClass)) return false;
-        std::snprintf(entry.name, sizeof entry.name, "%s", name);
-        entry.proc = proc;
-        return true;
+uint32_t platformCloseDisplay(PlatformDisplay* display) {
+    if (!display || display != &services.display || !services.open) return 0;
+    display->closing = true;
+    uint32_t failed = 0;
+    leaveMode(display);
+    if (display->cursorHidden) ShowCursor(TRUE);
+    // Each release is tried for real; a forced failure only reports it.
+    if (display->current && (!wglMakeCurrent(nullptr, nullptr) || platformFault("release-current")))
+        failed |= CLOSE_FAILED_RELEASE_CURRENT;
+    if (display->context && (!wglDeleteContext(display->context) || platformFault("delete-context")))
+        failed |= CLOSE_FAILED_DELETE_CONTEXT;
+    if (display->dc && (!ReleaseDC(display->window, display->dc) || platformFault("release-surface")))
+        failed |= CLOSE_FAILED_RELEASE_SURFACE;
+    if (display->window) {
+        RECT outer;
+        if (GetWindowRect(display->window, &outer)) {
+            services.place = {(outer.left + outer.right) / 2, (outer.top + outer.bottom) / 2};
+            services.placed = true;
+        }
+        if (!DestroyWindow(display->window) || platformFault("destroy-window"))
+            failed |= CLOSE_FAILED_DESTROY_WINDOW;
     }
-    return false;
+    if (display->classRegistered &&
+        (!UnregisterClassA(className, GetModuleHandleA(nullptr)) || platformFault("unregister")))
+        failed |= CLOSE_FAILED_SYSTEM;
+    SetThreadExecutionState(ES_CONTINUOUS);
+    services.display = PlatformDisplay{};
+    services.open = false;
+    services.head = services.count = 0;  // its events are never delivered
+    return failed;
 }
 
-bool platformUnregisterClass(const char* name) {
-    const int32_t index = findClass(name);
-    if (platformFault("unregister") || index < 0) return false;
-    const bool unregistered = UnregisterClassA(name, programInstance()) != 0;
-    windowing.classes[index] = {};
-    return unregistered;
+void platformPresent(PlatformDisplay* display) {
+    if (display && display->dc) SwapBuffers(display->dc);
 }
 
-PlatformWindow* platformCreateWindow(const char* className, const char* title, int32_t style, int32_t x,
-                                     int32_t y, int32_t width, int32_t height) {
-    const int32_t index = findClass(className);
-    if (platformFault("window") || index < 0) return nullptr;
-    PlatformWindow* window = new (std::nothrow) PlatformWindow{};
-    if (!window) return nullptr;
-    window->classIndex = index;
-    window->surface.window = window;
-
-    const bool fullscreen = style == WINDOW_FULLSCREEN;
-    const LONG margin = fullscreen ? 0 : 2;
-    RECT rect = {margin, margin, width, height};
-    const DWORD exStyle = fullscreen ? WS_EX_APPWINDOW : WS_EX_APPWINDOW | WS_EX_CLIENTEDGE;
-    const DWORD frameStyle = fullscreen ? WS_POPUP : WS_OVERLAPPEDWINDOW;
-    AdjustWindowRectEx(&rect, frameStyle, FALSE, exStyle);
-    // A title bar and a system menu, but no resizing, minimise or maximise box.
-    const DWORD windowStyle =
-        (frameStyle | WS_CLIPSIBLINGS | WS_CLIPCHILDREN) & ~(WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
-    window->hwnd = CreateWindowExA(exStyle, className, title, windowStyle, x, y, rect.right - rect.left,
-                                   rect.bottom - rect.top, nullptr, nullptr, programInstance(), window);
-    if (!window->hwnd) {
-        delete window;
-        return nullptr;
-    }
-    ++windowing.liveWindows;
-    return window;
-}
-
-void platformShowWindow(PlatformWindow* window) {
-    if (!window) return;
-    ShowWindow(window->hwnd, SW_SHOW);
-    SetForegroundWindow(window->hwnd);
-    SetFocus(window->hwnd);
-}
-
-bool platformDestroyWindow(PlatformWindow* window) {
-    if (!window) return false;
-    const bool failed = platformFault("destroy-window");
-    const bool destroyed = DestroyWindow(window->hwnd) != 0;
-    // Messages still queued for it name a window that no longer exists; the system drops
-    // them on its own, and the one just polled must not reach the record either.
-    if (windowing.polledWaiting && windowing.polled.hwnd == window->hwnd) windowing.polledWaiting = false;
-    delete window;
-    --windowing.liveWindows;
-    return destroyed && !failed;
-}
-
-void platformWindowClientSize(PlatformWindow* window, int32_t* width, int32_t* height) {
+void platformDisplaySize(PlatformDisplay* display, int32_t* width, int32_t* height) {
     *width = 0;
     *height = 0;
     RECT client;
-    if (!window || !GetClientRect(window->hwnd, &client)) return;
+    if (!display || !display->window || !GetClientRect(display->window, &client)) return;
     *width = client.right - client.left;
     *height = client.bottom - client.top;
 }
 
-int32_t platformLiveWindowCount() {
-    return windowing.liveWindows;
+int32_t platformOpenDisplayCount() {
+    return services.open ? 1 : 0;
 }
 
-PlatformSurface* platformGetSurface(PlatformWindow* window) {
-    if (platformFault("surface") || !window) return nullptr;
-    window->surface.dc = GetDC(window->hwnd);
-    return window->surface.dc ? &window->surface : nullptr;
-}
-
-bool platformReleaseSurface(PlatformWindow* window, PlatformSurface* surface) {
-    if (platformFault("release-surface") || !window || surface != &window->surface) return false;
-    const bool released = ReleaseDC(window->hwnd, surface->dc) == 1;
-    surface->dc = nullptr;
-    return released;
-}
-
-int32_t platformChoosePixelFormat(PlatformSurface* surface, const PlatformPixelFormat* format) {
-    if (platformFault("choose-format") || !surface) return 0;
-    PIXELFORMATDESCRIPTOR& wanted = surface->format;
-    std::memset(&wanted, 0, sizeof wanted);
-    wanted.nSize = sizeof wanted;
-    wanted.nVersion = 1;
-    wanted.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (format->doubleBuffer ? PFD_DOUBLEBUFFER : 0);
-    wanted.iPixelType = format->rgba ? PFD_TYPE_RGBA : PFD_TYPE_COLORINDEX;
-    wanted.cColorBits = format->colourBits;
-    wanted.cDepthBits = format->depthBits;
-    wanted.iLayerType = PFD_MAIN_PLANE;
-    return ChoosePixelFormat(surface->dc, &wanted);
-}
-
-bool platformSetPixelFormat(PlatformSurface* surface, int32_t index) {
-    if (platformFault("set-format") || !surface) return false;
-    return SetPixelFormat(surface->dc, index, &surface->format) != 0;
-}
-
-PlatformGlContext* platformCreateContext(PlatformSurface* surface) {
-    if (platformFault("context") || !surface) return nullptr;
-    HGLRC rc = wglCreateContext(surface->dc);
-    if (!rc) return nullptr;
-    PlatformGlContext* context = new (std::nothrow) PlatformGlContext{rc};
-    if (!context) wglDeleteContext(rc);
-    return context;
-}
-
-bool platformMakeCurrent(PlatformSurface* surface, PlatformGlContext* context) {
-    if (!surface && !context) {
-        if (platformFault("release-current")) return false;
-        return wglMakeCurrent(nullptr, nullptr) != 0;
+bool platformNextEvent(PlatformEvent* event) {
+    for (int32_t taken = 0; services.count == 0 && taken < messagesPerCall; ++taken) {
+        MSG message;
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) break;
+        if (message.message == WM_QUIT) {
+            // Someone asked the program to end: the display closes as if its user asked.
+            if (services.open) pushEvent(EVENT_CLOSE, 0);
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
     }
-    if (platformFault("make-current") || !surface || !context) return false;
-    return wglMakeCurrent(surface->dc, context->rc) != 0;
-}
-
-bool platformDeleteContext(PlatformGlContext* context) {
-    if (!context) return false;
-    const bool failed = platformFault("delete-context");
-    const bool deleted = wglDeleteContext(context->rc) != 0;
-    delete context;
-    return deleted && !failed;
-}
-
-void platformSwapBuffers(PlatformSurface* surface) {
-    if (surface && surface->dc) SwapBuffers(surface->dc);
+    if (services.count == 0) return false;
+    *event = services.queue[services.head];
+    services.head = (services.head + 1) % queueCapacity;
+    --services.count;
+    return true;
 }
 
 int32_t platformMessageBox(const char* text, const char* caption, int32_t style) {
@@ -384,7 +429,8 @@ int32_t platformMessageBox(const char* text, const char* caption, int32_t style)
     const int answer = MessageBoxA(nullptr, text, caption, static_cast<UINT>(style));
     if (answer == 0) {
         // No box could be shown: the user still learns what happened.
-        std::fprintf(stderr, "%s: %s\n", caption, text);
+        std::fprintf(stderr, "%s: %s (no message box: error %lu; answer %s)\n", caption, text, GetLastError(),
+                     question ? "No" : "OK");
         return question ? ANSWER_NO : ANSWER_OK;
     }
     if (answer == IDYES || answer == IDNO || answer == IDOK) return answer;
@@ -392,10 +438,7 @@ int32_t platformMessageBox(const char* text, const char* caption, int32_t style)
     return question ? ANSWER_NO : ANSWER_OK;
 }
 
-void platformShowCursor(bool visible) {
-    ShowCursor(visible ? TRUE : FALSE);
-}
-
 void platformShutdown() {
-    windowing = WindowingState{};
+    if (services.open) platformCloseDisplay(&services.display);
+    services = DisplayServices{};
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows executables need no DLL beside the system's own: every DLL they import is one
 # that comes with Windows (no C++ runtime, GCC support or thread library DLL of the
-# toolchain). Prints each program's imports and its stripped size.
+# toolchain). Prints each program's imports and its stripped size. Each also carries its
+# manifest, version record and resources (resources.py).
 #
 #   imports.sh PROGRAM.exe...
 set -u
@@ -25,4 +26,5 @@ for exe in "$@"; do
         esac
     done
 done
+python3 "$(dirname "$0")/resources.py" "$@" || status=1
 exit $status
