@@ -13,6 +13,11 @@ command -v wineserver >/dev/null 2>&1 && QV_WINESERVER=$(command -v wineserver)
 # No debug chatter, and no offer to install Wine's .NET and HTML runtimes.
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's PulseAudio driver asks the server for a 30 ms stream, which runs dry whenever the
+# rasteriser takes both cores (6 to 155 underruns a minute measured here); 60 ms held it to
+# about one a minute. For the Wine process that plays sound only (PULSE_LATENCY_MSEC on its
+# command line), not exported: programs started beside it keep their own latency.
+QV_WINE_PULSE_LATENCY_MSEC=60
 
 # qv_wine_prefix: a new Wine prefix in a temporary folder, initialised once (about a minute
 # the first time), exported as WINEPREFIX; its wine server stays up until qv_wine_stop.

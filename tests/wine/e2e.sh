@@ -5,8 +5,10 @@
 #   - its boot screen has the pixels of the Linux program's boot screen: frame, label, boot
 #     text and cursor in the same places (the noise bands behind them are random);
 #   - the music reaches a PulseAudio null sink through Wine's own driver and is the tune as
-#     xmrender renders it;
-#   - Escape ends the program with 27.
+#     xmrender renders it, with none of the program's own faults (a stale lap of the ring, a
+#     jump by one); Wine's own underruns are reported (sound_match.py);
+#   - Escape ends the program with 27;
+#   - a second run ends with 0 when Alt+F4 closes its window.
 #
 #   e2e.sh QUORVEX.exe LINUX_QUORVEX XMRENDER MODULE
 #
@@ -82,22 +84,29 @@ qv_press Escape
 qv_wait_exit
 [ "$QV_CODE" = 27 ] || fail "the Linux program ended with $QV_CODE"
 
+# start_windows LOG: starts the Windows program (with the sound latency Wine's driver can
+# hold), checks its question's caption and answers No; its pid in QV_PID.
+start_windows() {
+    local box
+    (cd "$(dirname "$exe")" && PULSE_LATENCY_MSEC=$QV_WINE_PULSE_LATENCY_MSEC exec timeout -s KILL 300 \
+        "$QV_WINE" "$(basename "$exe")") >"$1" 2>&1 &
+    QV_PID=$!
+    QV_PIDS+=("$QV_PID")
+    box=$(qv_box "$QV_CAPTION") || exit 1
+    [ "$(xdotool getwindowname "$box")" = "$QV_CAPTION" ] || fail "the question's caption is '$(xdotool getwindowname "$box")'"
+    focus "$box" || fail "the question box does not take the keyboard focus"
+    # Escape on a Yes/No box is its cancel answer under Wine, which the program takes as No.
+    xdotool key Escape
+    for _ in $(seq 1 100); do
+        xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || break
+        sleep 0.2
+    done
+    xwininfo -id "$box" 2>/dev/null | grep -q IsViewable && fail "the question box did not take Escape"
+}
+
 # The Windows program.
 QV_WORK=$work
-(cd "$(dirname "$exe")" && exec timeout -s KILL 300 "$QV_WINE" "$(basename "$exe")") >"$work/wine.log" 2>&1 &
-QV_PID=$!
-QV_PIDS+=("$QV_PID")
-
-box=$(qv_box "$QV_CAPTION") || exit 1
-[ "$(xdotool getwindowname "$box")" = "$QV_CAPTION" ] || fail "the question's caption is '$(xdotool getwindowname "$box")'"
-focus "$box" || fail "the question box does not take the keyboard focus"
-# Escape on a Yes/No box is its cancel answer under Wine, which the program takes as No.
-xdotool key Escape
-for _ in $(seq 1 100); do
-    xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || break
-    sleep 0.2
-done
-xwininfo -id "$box" 2>/dev/null | grep -q IsViewable && fail "the question box did not take Escape"
+start_windows "$work/wine.log"
 
 # The window: Wine draws its frame itself (there is no window manager) and puts the GL
 # surface in a child window, whose size is the client area.
@@ -129,6 +138,16 @@ qv_wait_exit
 echo "Escape: exit code 27"
 sleep 0.5
 qv_record_stop
+
+# Once more, ended as a person closes a window from the keyboard: Alt+F4 is the system's, not
+# the F4 hot key, and the program ends with 0.
+start_windows "$work/wine-close.log"
+win=$(qv_window) || exit 1
+focus "$win" || fail "the second window does not take the keyboard focus"
+xdotool key alt+F4
+qv_wait_exit
+[ "$QV_CODE" = 0 ] || fail "Alt+F4 ended the program with $QV_CODE, expected 0"
+echo "Alt+F4: exit code 0"
 
 "$xmrender" --seconds 30 "$module" "$work/render.wav" >/dev/null || fail "xmrender could not render $module"
 # Debian's own Python, which has numpy from the packages setup.sh installs.
