@@ -146,16 +146,19 @@ LRESULT CALLBACK displayProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
         case WM_KEYDOWN:
         case WM_KEYUP:
+            // Alt comes as an ordinary key while Ctrl is down (and as AltGr); it stays the
+            // system's all the same.
+            if (wParam == VK_MENU) break;
             pushEvent(message == WM_KEYDOWN ? EVENT_KEY_DOWN : EVENT_KEY_UP,
                       static_cast<int32_t>(wParam & 0xFF));
             return 0;
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
             // F10 comes as a system key although Alt is not down (bit 29 of lParam clear); it
-            // is an ordinary key here. Keys with Alt stay the system's: Alt+F4 closes.
-            if (!(lParam & (1 << 29))) {
-                pushEvent(message == WM_SYSKEYDOWN ? EVENT_KEY_DOWN : EVENT_KEY_UP,
-                          static_cast<int32_t>(wParam & 0xFF));
+            // is an ordinary key here. Alt itself and the keys with it stay the system's:
+            // Alt+F4 closes, a tapped Alt asks for the menu, which is refused below.
+            if (wParam == VK_F10 && !(lParam & (1 << 29))) {
+                pushEvent(message == WM_SYSKEYDOWN ? EVENT_KEY_DOWN : EVENT_KEY_UP, VK_F10);
                 return 0;
             }
             break;

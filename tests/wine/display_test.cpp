@@ -180,6 +180,9 @@ TEST_F(DisplayTest, SystemMessagesArriveAsTheEventsOfTheInterface) {
         {"a key up", {{WM_KEYUP, VK_SPACE, 0}}, {EVENT_KEY_UP, KEY_SPACE}},
         {"F10, a system key without Alt", {{WM_SYSKEYDOWN, VK_F10, 0}}, {EVENT_KEY_DOWN, VK_F10}},
         {"Alt tapped", {{WM_SYSKEYDOWN, VK_MENU, alt}, {WM_SYSKEYUP, VK_MENU, alt}}, none},
+        // Released, Alt comes without its context code; under Ctrl (AltGr) as a plain key.
+        {"Alt released", {{WM_SYSKEYUP, VK_MENU, 0}}, none},
+        {"Alt with Ctrl", {{WM_KEYDOWN, VK_MENU, 0}, {WM_KEYUP, VK_MENU, 0}}, none},
         // The system menu, which Wine opens where Windows opens the menu for a tapped Alt.
         {"Alt+Space",
          {{WM_SYSKEYDOWN, VK_MENU, alt}, {WM_SYSKEYDOWN, VK_SPACE, alt}, {WM_SYSKEYUP, VK_SPACE, alt}},
