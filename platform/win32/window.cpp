@@ -92,6 +92,15 @@ bool monitorInfo(HMONITOR monitor, MONITORINFOEXA* info) {
     return monitor && GetMonitorInfoA(monitor, info);
 }
 
+// The monitor of the display as it is now. A mode change may hand out a new handle for it,
+// which is then found again at the monitor's old top-left corner (a mode change keeps it).
+bool currentMonitor(PlatformDisplay* display, MONITORINFOEXA* info) {
+    const POINT corner = {info->rcMonitor.left, info->rcMonitor.top};
+    if (monitorInfo(display->monitor, info)) return true;
+    display->monitor = MonitorFromPoint(corner, MONITOR_DEFAULTTONEAREST);
+    return monitorInfo(display->monitor, info);
+}
+
 // The display's mode on its monitor: the size asked for at 32 bits per pixel.
 bool enterMode(PlatformDisplay* display) {
     DEVMODEA mode;
@@ -129,9 +138,10 @@ void placeClientArea(HWND window, int32_t x, int32_t y, int32_t width, int32_t h
 // which the mode change may have moved.
 void returnToFullScreen(PlatformDisplay* display) {
     if (display->modeChanged || display->closing) return;
-    enterMode(display);
     MONITORINFOEXA info;
-    if (monitorInfo(display->monitor, &info))
+    monitorInfo(display->monitor, &info);
+    enterMode(display);
+    if (currentMonitor(display, &info))
         SetWindowPos(display->window, HWND_TOP, info.rcMonitor.left, info.rcMonitor.top, display->width,
                      display->height, SWP_NOACTIVATE);
 }
@@ -272,7 +282,7 @@ int32_t openSteps(const PlatformDisplayRequest* request, PlatformDisplay* displa
     if (request->fullscreen) {
         if (platformFault("mode") || !enterMode(display)) return OPEN_FAILED_MODE;
         // The new mode sizes the monitor anew (and may move the ones beside it).
-        monitorInfo(display->monitor, &monitor);
+        if (!currentMonitor(display, &monitor)) return OPEN_FAILED_MODE;
         ShowCursor(FALSE);
         display->cursorHidden = true;
     }
