@@ -71,7 +71,8 @@ struct DisplayServices {
 DisplayServices services = {};
 
 void pushEvent(int32_t kind, int32_t key) {
-    if (services.count == queueCapacity) return;  // cannot happen with one message per dispatch
+    // One dispatched message brings an event or two, and the queue is emptied before the next.
+    if (services.count == queueCapacity) return;
     services.queue[(services.head + services.count) % queueCapacity] = {kind, key};
     ++services.count;
 }
