@@ -31,7 +31,7 @@ class TextRender : public testing::TestWithParam<Size> {
         show.windowHeight = size.height;
         computeScreenLayout(size.width, size.height);
         setPerspective(size.width, size.height);
-        ASSERT_TRUE(initGl());
+        ASSERT_TRUE(initGl(0));
         ASSERT_EQ(show.scaleUnit, size.unit);
         // Only the text layer, page 1 typed in from show clock 10.
         show.bootOn = 0;
