@@ -9,6 +9,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/setup.sh"
 
 QV_CAPTION="Kovax 4127 - The quorvex intro"
 QV_E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# Debian's own Python (setup.sh installs it). A python3 found first on the PATH may be a
+# version manager's shim, which costs a quarter of a second of processor a call: the
+# screenshots judged several times a second would take that from the show they watch.
+QV_PYTHON=/usr/bin/python3
 QV_PIDS=()
 
 fail() {
@@ -238,7 +242,7 @@ qv_look() {
     while :; do
         kill -0 "$QV_PID" 2>/dev/null || fail "the intro ended while waiting for '$2'"
         if qv_shot "$1" "$shot" 2>/dev/null; then
-            QV_MEASURES=$(python3 "$QV_E2E_DIR/picture.py" "$shot" "$2") && {
+            QV_MEASURES=$("$QV_PYTHON" "$QV_E2E_DIR/picture.py" "$shot" "$2") && {
                 echo "$2: $QV_MEASURES"
                 return 0
             }

@@ -144,9 +144,9 @@ def washed_out(s):
     return s.share(range(500, 636, 2), range(120, 328, 2), lambda c: min(c) >= 200)
 
 
-def lit_share(s):
+def lit_share(s, step=2):
     # Odd-row pixels (the scanline filter leaves them as drawn) that are not black.
-    return s.share(range(0, 640, 2), range(1, 480, 2), lambda c: max(c) > 8)
+    return s.share(range(0, 640, step), range(1, 480, step), lambda c: max(c) > 8)
 
 
 def show_running(s):
@@ -178,7 +178,8 @@ def judge(s, state):
         return top <= 0.5 and logo <= 0.001
     if state == "drawn":
         # Any frame at all, the boot screen's included: a window before its first frame is black.
-        lit = lit_share(s)
+        # A coarse grid: this is asked for as soon as the window is there, and soon answered.
+        lit = lit_share(s, 8)
         print(f"lit {lit:.3f}")
         return lit >= 0.5
     if state == "show":

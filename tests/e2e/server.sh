@@ -31,7 +31,7 @@ win=$(qv_window) || exit 1
 # recorded music: whole seconds of the recording from its first sound on.
 # recorded after: 1 once the recording's last quarter second is silence (the music is over).
 recorded() {
-    python3 - "$capture/recording.raw" "$1" <<'END'
+    "$QV_PYTHON" - "$capture/recording.raw" "$1" <<'END'
 import sys
 data = open(sys.argv[1], "rb").read()
 if sys.argv[2] == "music":
@@ -65,7 +65,7 @@ qv_record_stop
 # The server may run dry now and then (more often under load); that costs some of the
 # music, never most of it, and only the program's own faults fail.
 sizes=$("$outputSizes" "$module") || fail "the output's sizes are not known"
-python3 "$QV_E2E_DIR/server_sound.py" --sizes "$sizes" check "$capture/recording.raw" "$capture/render.wav" $((music * 8 / 10)) ||
+"$QV_PYTHON" "$QV_E2E_DIR/server_sound.py" --sizes "$sizes" check "$capture/recording.raw" "$capture/render.wav" $((music * 8 / 10)) ||
     fail "what the server played is not the tune${load:+ (both cores loaded)}"
 rm -rf "$capture"
 echo "server sound${load:+ under load}: ok"

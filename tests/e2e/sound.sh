@@ -22,7 +22,7 @@ qv_wait_exit
 [ -s "$capture/device.raw" ] || fail "the device got nothing; stderr: $(cat "$QV_WORK/stderr")"
 
 "$xmrender" --seconds 30 "$module" "$capture/render.wav" || fail "xmrender could not render $module"
-python3 "$QV_E2E_DIR/sound.py" "$capture/device.raw" "$capture/render.wav" || fail "the device stream is not the tune"
+"$QV_PYTHON" "$QV_E2E_DIR/sound.py" "$capture/device.raw" "$capture/render.wav" || fail "the device stream is not the tune"
 
 # An audio driver that does not exist: the device cannot open, the show goes on without
 # sound, still drawing.

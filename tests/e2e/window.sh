@@ -36,7 +36,7 @@ wait_state() {
 }
 wait_state Normal
 
-now() { python3 -c 'import time; print(time.monotonic_ns())'; }
+now() { "$QV_PYTHON" -c 'import time; print(time.monotonic_ns())'; }
 # rows_between FROM TO: how many rows were reported drawn between two monotonic times (ns).
 rows_between() {
     awk -v from="$1" -v to="$2" '$1 == "row" && $2 == "drawn" && $3 > from && $3 < to {n++} END {print n + 0}' \
