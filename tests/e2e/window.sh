@@ -58,7 +58,8 @@ wait_rows "$(now)" 3 20 "before minimising"
 xdotool windowminimize --sync "$win"
 wait_state Iconic
 iconified=$(now)
-# While minimised: F1, then the frames are watched for 8 s. Every row of the music would be
+# A window off the screen cannot hold the keyboard focus on X: keys tapped while minimised are
+# sent to the window itself. While minimised: F1, then the frames are watched for 8 s. Every row of the music would be
 # reported while frames are drawn; a show that falls behind skips rows, but a new pattern
 # (every 7.7 s) it reports however few frames it draws.
 xdotool key --window "$win" F1
@@ -74,11 +75,12 @@ wait_state Normal
 # Frames again: the show catches up with the music at the next pattern (7.7 s at most) and
 # reports rows again; the picture shows what F1 did while the window was away.
 wait_rows "$restored" 3 30 "after the restore"
-qv_await "$win" debug-on 10
+qv_look "$win" debug-on 10 ||
+    fail "F1 tapped while minimised: no debug read-out after the restore (the key was not taken); last picture: $QV_MEASURES ($QV_WORK/not-debug-on.png)"
 
 xdotool windowminimize --sync "$win"
 wait_state Iconic
 xdotool key --window "$win" Escape
-qv_wait_exit
+qv_ended 30 || fail "Escape tapped while minimised: the intro still runs 30 s later; $(qv_seen)"
 [ "$QV_CODE" = 27 ] || fail "Escape ended with $QV_CODE, expected 27 (the last key's code)"
 echo "window: ok"
