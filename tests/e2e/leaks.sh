@@ -34,8 +34,9 @@ done
 sounds 0 400000 || fail "no music reached the sound device within 20 s; $(qv_seen)"
 
 # Each Space is tapped once; a tap that brings no new window is a fault of the intro. After
-# each, the music must go on: the next second of sound the device takes is not silence. (Measured there rather than across the exit: the intro stops the sound at once on
-# Escape, often before the device has taken its next buffer.)
+# each, the music must go on: the next second of sound the device takes is not silence.
+# (Measured there rather than across the exit: the intro stops the sound at once on Escape,
+# often before the device has taken its next buffer.)
 for i in $(seq 1 10); do
     qv_press space
     new=$(qv_window "$win") || fail "Space (switch $i of 10) brought no new window"

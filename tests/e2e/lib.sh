@@ -227,7 +227,6 @@ qv_pixel() {
 }
 
 # Screenshots judged by picture.py, and hot keys checked by what they change on the screen.
-
 # qv_shot WINDOW FILE: a screenshot of the window as an 8-bit binary PPM.
 qv_shot() {
     import -window "$1" -depth 8 "ppm:$2"

@@ -32,8 +32,8 @@ win=$(qv_window) || exit 1
 qv_await "$win" show 60
 qv_shot "$win" "$QV_WORK/a.ppm"
 end=$((SECONDS + 20))
-while qv_shot "$win" "$QV_WORK/b.ppm" && cmp -s "$QV_WORK/a.ppm" "$QV_WORK/b.ppm"; do
-    [ $SECONDS -lt $end ] || fail "the silent show stands still for 20 s"
+until qv_shot "$win" "$QV_WORK/b.ppm" && ! cmp -s "$QV_WORK/a.ppm" "$QV_WORK/b.ppm"; do
+    [ $SECONDS -lt $end ] || fail "the silent show stands still for 20 s; $(qv_seen)"
     sleep 0.1
 done
 qv_press Escape
