@@ -9,7 +9,8 @@ qv_display
 qv_start "$quorvex"
 qv_answer "$QV_CAPTION" Escape
 win=$(qv_window) || exit 1
-sleep 1
+# The intro is in its loop once it has drawn a frame: the request is taken there.
+qv_await "$win" drawn 30
 "$xprobe" close "$win" || fail "could not send the close request"
 qv_wait_exit
 [ "$QV_CODE" = 0 ] || fail "closing ended with $QV_CODE, expected 0"
@@ -17,11 +18,9 @@ qv_wait_exit
 qv_start "$quorvex"
 qv_answer "$QV_CAPTION" Escape
 win=$(qv_window) || exit 1
-sleep 1
-xdotool windowfocus --sync "$win" 2>/dev/null
-xdotool keydown alt keydown F4
-sleep 0.3
-xdotool keyup F4 keyup alt
+qv_await "$win" drawn 30
+# A quick tap of F4 with Alt held.
+qv_press alt+F4
 qv_wait_exit
 [ "$QV_CODE" = 0 ] || fail "Alt+F4 ended with $QV_CODE, expected 0"
 echo "close: ok"

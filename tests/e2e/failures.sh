@@ -10,9 +10,10 @@ qv_display
 # standard error before showing it; counting them tells a new box from the one just
 # answered, which may come back with the same window id.
 answer() {
-    for _ in $(seq 1 300); do
-        [ "$(grep -c '^message box: ' "$QV_WORK/stderr")" -ge "$1" ] && break
-        sleep 0.2
+    local end=$((SECONDS + 60))
+    until [ "$(grep -c '^message box: ' "$QV_WORK/stderr")" -ge "$1" ]; do
+        [ $SECONDS -lt $end ] || fail "box $1 ('$2') was not announced within 60 s; $(qv_seen)"
+        sleep 0.1
     done
     qv_answer "$2" "$3" "$QV_WORK/stderr" "$1"
 }
@@ -53,7 +54,7 @@ qv_wait_exit
 qv_start "$faults" QV_FAULT=destroy-window
 answer 1 "$QV_CAPTION" Escape
 win=$(qv_window) || exit 1
-sleep 1
+qv_await "$win" drawn 30
 qv_press Escape
 answer 2 "SHUTDOWN ERROR" Return
 qv_wait_exit

@@ -11,7 +11,9 @@ source "$(dirname "$0")/lib.sh"
 quorvex=$1
 qv_display
 
-qv_start "$quorvex"
+# The test build: with QV_REPORT_ROWS it reports each row of the music the show has taken, as
+# "row drawn <monotonic ns> <order> <row>" on standard error.
+qv_start "$quorvex" QV_REPORT_ROWS=1
 qv_answer "$QV_CAPTION" Escape
 win=$(qv_window) || exit 1
 qv_wait_geometry "$win" "* * 640 480"
@@ -29,23 +31,25 @@ qv_await "$win" debug-off 10
 qv_toggle "$win" F1 debug-on
 qv_toggle "$win" F1 debug-off
 
-# The show switches the letterbox on by itself two patterns into the music (about 15 s),
-# and not again for the next two minutes, so from there on only F4 can take it away and
-# bring it back. Waiting for it also keeps these checks clear of that switch. Below about
-# 8 frames a second (both cores busy with other work) the cue sheet skips the rows it cannot
-# follow, and with them that switch, until the next pass of the song: then the letterbox
-# group is still off, and F4 brings it on (the cue sheet is not what this test checks).
-# The song goes back to its start after 123 s and switches the letterbox on again some 15 s
-# later: a press of F4 must not meet that switch, so the wait for the first one ends 60 s after
-# the music was seen, long before the second. Before F4 is pressed the letterbox must be seen
-# off: a picture that is neither on nor off is a fault of the picture, not a skipped cue.
-wait=$((musicSeen + 60 - SECONDS))
-[ "$wait" -ge 1 ] || wait=1
-if ! qv_look "$win" letterbox-on "$wait"; then
-    qv_await "$win" letterbox-off 5
-    echo "note: the show did not switch the letterbox on within 60 s of the music (a slow display skips cues); F4 brings it" >&2
-    qv_toggle "$win" F4 letterbox-on
-fi
+# The show switches the letterbox on by itself at the first row of order 2, two patterns into
+# the music (about 15 s), and not again for the next 107 s, so from there on only F4 can take
+# it away and bring it back. It must be seen: a show that takes that row and shows no
+# letterbox fails here. A show that falls behind the music (a busy machine, a frame over
+# 120 ms) skips the rows it drew no frame in, and their cues with them: then the song's next
+# pass brings order 2 again (123 s later). The rows reported tell when the show took the row;
+# meanwhile no screenshot is judged, which would take the processor from the show.
+took_order2() { grep -c '^row drawn [0-9]* 2 0$' "$QV_WORK/stderr"; }
+end=$((musicSeen + 170))
+until [ "$(took_order2)" -ge 1 ]; do
+    kill -0 "$QV_PID" 2>/dev/null || fail "the intro ended while waiting for order 2"
+    [ $SECONDS -lt $end ] ||
+        fail "the show took order 2's first row in neither of two passes of the song (it fell behind the music); $(tail -n 3 "$QV_WORK/stderr" | tr '\n' ' ')"
+    sleep 0.2
+done
+[ $((SECONDS - musicSeen)) -lt 60 ] ||
+    echo "note: the show took order 2's first row only in the song's second pass (it fell behind the music in the first)" >&2
+qv_look "$win" letterbox-on 20 ||
+    fail "the show took order 2's first row, whose cue switches the letterbox on, and no letterbox came within 20 s; last picture: $QV_MEASURES ($QV_WORK/not-letterbox-on.png)"
 qv_toggle "$win" F4 letterbox-off
 qv_toggle "$win" F4 letterbox-on
 

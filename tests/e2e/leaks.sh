@@ -34,16 +34,17 @@ done
 sounds 0 400000 || fail "no music reached the sound device within 20 s; $(qv_seen)"
 
 # Each Space is tapped once; a tap that brings no new window is a fault of the intro. After
-# each, the music must go on: the second spent in the new display adds sound that is not
-# silence. (Measured there rather than across the exit: the intro stops the sound at once on
-# Escape, often before the device has taken its next buffer.)
+# each, the music must go on: the next second of sound the device takes is not silence.
+# (Measured there rather than across the exit: the intro stops the sound at once on Escape,
+# often before the device has taken its next buffer.)
 for i in $(seq 1 10); do
     qv_press space
     new=$(qv_window "$win") || fail "Space (switch $i of 10) brought no new window"
     win=$new
     before=$(stat -c %s "$sound")
-    sleep 1  # a few frames in the new display, with the music going on
-    after=$(stat -c %s "$sound")
+    # A second of sound played in the new display (the device takes it at the pace it plays).
+    after=$((before + 44100 * 4))
+    qv_wait_size "$sound" "$after" 30 "a second of sound after switch $i"
     sounds "$before" $((after - before)) ||
         fail "no music in the second after switch $i ($before to $after bytes written)"
 done

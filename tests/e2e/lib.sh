@@ -8,6 +8,11 @@ set -u
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/setup.sh"
 
 QV_CAPTION="Kovax 4127 - The quorvex intro"
+QV_E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# Debian's own Python (setup.sh installs it). A python3 found first on the PATH may be a
+# version manager's shim, which costs a quarter of a second of processor a call: the
+# screenshots judged several times a second would take that from the show they watch.
+QV_PYTHON=/usr/bin/python3
 QV_PIDS=()
 
 fail() {
@@ -16,24 +21,46 @@ fail() {
 }
 
 qv_cleanup() {
-    local pid
-    # Xvfb is asked to end, so that it removes its socket and lock; the rest is killed.
+    local pid end=$((SECONDS + 5))
+    # Xvfb is asked to end, so that it removes its socket and lock; whatever has not ended
+    # within 5 s is killed.
     for pid in "${QV_PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-    sleep 0.2
-    for pid in "${QV_PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+    for pid in "${QV_PIDS[@]}"; do
+        while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.05; done
+        kill -KILL "$pid" 2>/dev/null
+    done
     return 0
 }
 trap qv_cleanup EXIT
 
-# qv_display [wm]: starts Xvfb on a free display number (and evilwm when asked) and exports it.
+# qv_display [wm|twm]: starts Xvfb on a free display number and exports it, with a window
+# manager when asked (see qv_window_manager).
 qv_display() {
     qv_launch_xvfb 150 250 || fail "no free display for Xvfb"
     QV_PIDS+=("$QV_XVFB_PID")
-    if [ "${1:-}" = wm ]; then
-        evilwm -fn fixed >/dev/null 2>&1 &
-        QV_PIDS+=("$!")
-        sleep 1
-    fi
+    [ -z "${1:-}" ] || qv_window_manager "$1"
+}
+
+# qv_window_manager wm|twm: starts a window manager on the display: "wm" is evilwm (full
+# screen needs a window manager), "twm" is twm (it iconifies a window asked to minimise).
+# Waits up to 20 s until it has taken the root window's substructure redirection, which the X
+# server grants to one client, the window manager: from then on every window is managed.
+qv_window_manager() {
+    local pid end=$((SECONDS + 20))
+    case "$1" in
+        wm) evilwm -fn fixed >/dev/null 2>&1 & ;;
+        # twm's default fonts are not installed; its settings name "fixed" instead.
+        twm) twm -f "$QV_E2E_DIR/twmrc" >/dev/null 2>&1 & ;;
+        *) fail "qv_window_manager: unknown window manager '$1'" ;;
+    esac
+    pid=$!
+    QV_PIDS+=("$pid")
+    while [ $SECONDS -lt $end ]; do
+        xwininfo -root -events 2>/dev/null | grep -qw SubstructureRedirect && return 0
+        kill -0 "$pid" 2>/dev/null || fail "the window manager ($1) ended at start"
+        sleep 0.05
+    done
+    fail "the window manager ($1) did not take the screen within 20 s"
 }
 
 # qv_start PROGRAM [env...]: starts the intro in the background; its pid in QV_PID, its
@@ -130,15 +157,11 @@ qv_focus() {
     return 0
 }
 
-# qv_press KEY...: taps each key on the intro's window as a quick finger does: press and
-# release at once, with no frame drawn in between.
+# qv_press KEY...: taps the keys on the intro's window as a quick finger does: each pressed
+# and released at once, with no frame drawn in between. The caller waits for what they do.
 qv_press() {
-    local key
     qv_focus
-    for key in "$@"; do
-        xdotool key "$key"
-        sleep 0.3
-    done
+    xdotool key "$@"
 }
 
 # qv_geometry WINDOW: prints "x y width height" of the window's client area on the screen.
@@ -169,14 +192,33 @@ qv_wait_fullscreen() {
     fail "the window manager does not hold the window full screen: $(xprop -id "$1" _NET_WM_STATE 2>&1)"
 }
 
-# qv_wait_exit [SECONDS]: waits up to SECONDS (30 by default) for the intro to end; its exit
-# code in QV_CODE. Called directly, not in $(...): only this shell can wait for its child.
-qv_wait_exit() {
-    local end=$((SECONDS + ${1:-30}))
+# qv_ended SECONDS: waits up to SECONDS for the intro to end; true with its exit code in
+# QV_CODE, false while it still runs. Called directly, not in $(...): only this shell can wait
+# for its child.
+qv_ended() {
+    local end=$((SECONDS + $1))
     while kill -0 "$QV_PID" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.1; done
-    kill -0 "$QV_PID" 2>/dev/null && fail "the intro did not end within ${1:-30} s; $(qv_seen)"
+    kill -0 "$QV_PID" 2>/dev/null && return 1
     wait "$QV_PID"
     QV_CODE=$?
+}
+
+# qv_wait_exit [SECONDS]: qv_ended (within 30 s by default), failing the test when the intro
+# still runs.
+qv_wait_exit() {
+    qv_ended "${1:-30}" || fail "the intro did not end within ${1:-30} s; $(qv_seen)"
+}
+
+# qv_wait_size FILE BYTES SECONDS WHAT: waits until FILE (a sound stream written at the pace
+# it is played) holds BYTES; fails after SECONDS, saying WHAT was awaited.
+qv_wait_size() {
+    local size end=$((SECONDS + $3))
+    while :; do
+        size=$(stat -c %s "$1" 2>/dev/null || echo 0)
+        [ "$size" -ge "$2" ] && return 0
+        [ $SECONDS -lt $end ] || fail "$4: $size of $2 bytes within $3 s; $(qv_seen)"
+        sleep 0.1
+    done
 }
 
 # qv_pixel FILE X Y: the colour of a screenshot's pixel as "r,g,b".
@@ -185,8 +227,6 @@ qv_pixel() {
 }
 
 # Screenshots judged by picture.py, and hot keys checked by what they change on the screen.
-QV_E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-
 # qv_shot WINDOW FILE: a screenshot of the window as an 8-bit binary PPM.
 qv_shot() {
     import -window "$1" -depth 8 "ppm:$2"
@@ -201,7 +241,7 @@ qv_look() {
     while :; do
         kill -0 "$QV_PID" 2>/dev/null || fail "the intro ended while waiting for '$2'"
         if qv_shot "$1" "$shot" 2>/dev/null; then
-            QV_MEASURES=$(python3 "$QV_E2E_DIR/picture.py" "$shot" "$2") && {
+            QV_MEASURES=$("$QV_PYTHON" "$QV_E2E_DIR/picture.py" "$shot" "$2") && {
                 echo "$2: $QV_MEASURES"
                 return 0
             }

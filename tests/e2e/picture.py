@@ -144,13 +144,17 @@ def washed_out(s):
     return s.share(range(500, 636, 2), range(120, 328, 2), lambda c: min(c) >= 200)
 
 
+def lit_share(s, step=2):
+    # Odd-row pixels (the scanline filter leaves them as drawn) that are not black.
+    return s.share(range(0, 640, step), range(1, 480, step), lambda c: max(c) > 8)
+
+
 def show_running(s):
     """The boot screen is gone and the show is drawn: no grey-blue boot background left, and
     most odd-row pixels lit (a window before its first frame is black). How bright the tunnel
     is depends on how far the show has got, so brightness is not judged beyond that."""
     boot = s.share(range(0, 640, 2), range(0, 480, 2), lambda c: near(c, BOOT[0], 2) or near(c, BOOT[1], 2))
-    lit = s.share(range(0, 640, 2), range(1, 480, 2), lambda c: max(c) > 8)
-    return boot, lit
+    return boot, lit_share(s)
 
 
 def judge(s, state):
@@ -172,6 +176,12 @@ def judge(s, state):
         # Wireframe over a letterbox: outlines only, so the bars no longer hide the tunnel's
         # background and the logo's lettering is gone.
         return top <= 0.5 and logo <= 0.001
+    if state == "drawn":
+        # Any frame at all, the boot screen's included: a window before its first frame is black.
+        # A coarse grid: this is asked for as soon as the window is there, and soon answered.
+        lit = lit_share(s, 8)
+        print(f"lit {lit:.3f}")
+        return lit >= 0.5
     if state == "show":
         boot, lit = show_running(s)
         print(f"boot background {boot:.3f}, lit {lit:.3f}")
@@ -179,7 +189,7 @@ def judge(s, state):
     sys.exit(f"unknown state {state}")
 
 
-STATES = ("show", "filter-on", "filter-off", "debug-on", "debug-off", "letterbox-on", "letterbox-off", "wireframe")
+STATES = ("drawn", "show", "filter-on", "filter-off", "debug-on", "debug-off", "letterbox-on", "letterbox-off", "wireframe")
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[2] not in STATES:

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """What a real sound server played, held against the tune as the offline renderer makes it.
 
-    server_sound.py check RECORDING.raw RENDER.wav MIN_SECONDS
-    server_sound.py sync RECORDING.raw ARRIVALS RENDER.wav ROWS MODULE.xm
+    server_sound.py [--sizes "FRAMES BLOCKS"] check RECORDING.raw RENDER.wav MIN_SECONDS
+    server_sound.py [--sizes "FRAMES BLOCKS"] sync RECORDING.raw ARRIVALS RENDER.wav ROWS MODULE.xm
 
 RECORDING.raw is the sink's monitor recorded with parec (16-bit stereo, 44100 Hz) from before
 the intro started until after it ended; RENDER.wav is xmrender's render of the tune.
@@ -12,12 +12,16 @@ the current alignment. Where they part, the recording is re-aligned by finding i
 milliseconds in the render nearby; each such re-alignment (or stretch of inserted silence) is
 one event, however many windows it touches. An event is the server's (a dropout, a repeat, an
 underrun filled with silence: they fall anywhere) unless it has the shape of the program's own
-faults, whose unit is the output's block of 884 frames and its ring of 100 blocks:
+faults, whose units are the output's block and its ring of blocks:
   - content from a whole lap of the ring earlier (a block the mixing thread had not refilled
     in time, or refilled while the device read it);
   - a jump by whole blocks at a block boundary (a block repeated or skipped);
   - sound that is nowhere in the render (a half-written block, a wrong pitch or format);
   - the music not starting with the tune's first frame (a gap or a cut at the start).
+The block and ring sizes are the program's own, as qv_output_sizes prints them ("FRAMES
+BLOCKS": the frames in a block, the blocks in the ring): given with --sizes, or else asked of
+qv_output_sizes in the build tree (the folder in BUILD, "build" by default) for the intro's module.
+
 check: exit 1 on any such fault, or when fewer than MIN_SECONDS of the recording are equal to
 the tune (the server's glitches may cost some, not much); the figures go to standard output.
 
@@ -33,10 +37,13 @@ import statistics
 import struct
 import sys
 
+import os
+import subprocess
+
 RATE = 44100
 FRAME = 4
-BLOCK = 884
-RING = 100 * BLOCK
+BLOCK = None  # frames in a block of the output; set by set_output_sizes
+RING = None  # frames in its ring
 WINDOW = RATE // 10
 PROBE = 256  # frames searched for when re-aligning
 MIN_PIECE = 24  # shorter sound between two silences is not placed
@@ -44,6 +51,29 @@ SILENCE = b"\0" * FRAME * 16  # a run of silent frames that the music itself doe
 EPISODE = RATE // 2  # events closer than this are one glitch of the server
 SEARCH = 3 * RATE  # frames either side of the expected place
 TAIL_SECONDS = 0.5  # the output stops mid-block at the end
+
+
+def set_output_sizes(text):
+    """Takes the output's units from qv_output_sizes' line "FRAMES BLOCKS"."""
+    global BLOCK, RING
+    try:
+        block, blocks = (int(n) for n in text.split())
+    except ValueError:
+        sys.exit(f"FAIL: no output sizes in {text!r} (expected what qv_output_sizes prints)")
+    if block <= 0 or blocks <= 0:
+        sys.exit(f"FAIL: output sizes {text!r} make no ring")
+    BLOCK, RING = block, block * blocks
+
+
+def ask_output_sizes():
+    """What qv_output_sizes in the build tree says for the intro's module."""
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    tool = os.path.join(root, os.environ.get("BUILD", "build"), "tests", "e2e", "qv_output_sizes")
+    try:
+        return subprocess.run([tool, os.path.join(root, "resources", "quorvex.xm")], check=True,
+                              capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError) as e:
+        sys.exit(f"FAIL: the output's sizes: give --sizes, or build qv_output_sizes ({e})")
 
 
 def read_wav(path):
@@ -284,9 +314,16 @@ def sync(recording_path, arrivals_path, render_path, rows_path, module_path):
 
 
 if __name__ == "__main__":
-    mode = sys.argv[1] if len(sys.argv) > 1 else ""
-    if mode == "check" and len(sys.argv) == 5:
-        sys.exit(check(sys.argv[2], sys.argv[3], float(sys.argv[4])))
-    if mode == "sync" and len(sys.argv) == 7:
-        sys.exit(sync(*sys.argv[2:7]))
-    sys.exit(__doc__)
+    args = sys.argv[1:]
+    if args[:1] == ["--sizes"] and len(args) >= 2:
+        sizes = args[1]
+        args = args[2:]
+    else:
+        sizes = None
+    mode = args[0] if args else ""
+    if mode not in ("check", "sync") or len(args) != {"check": 4, "sync": 6}[mode]:
+        sys.exit(__doc__)
+    set_output_sizes(sizes if sizes is not None else ask_output_sizes())
+    if mode == "check":
+        sys.exit(check(args[1], args[2], float(args[3])))
+    sys.exit(sync(*args[1:6]))

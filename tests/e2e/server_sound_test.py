@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The real-server check tells the program's faults from the server's glitches.
 
-    server_sound_test.py RENDER.wav
+    server_sound_test.py RENDER.wav "FRAMES BLOCKS"
+
+FRAMES BLOCKS are the output's block and ring sizes as qv_output_sizes prints them.
 
 Builds recordings from a render of the tune as a sink's monitor would hold them (silence
 before and after), spoils each in one way, and runs the checker's alignment on it: the
@@ -12,7 +14,6 @@ import sys
 import server_sound as s
 
 FRAME = s.FRAME
-BLOCK = s.BLOCK
 RATE = s.RATE
 
 
@@ -30,6 +31,11 @@ def slower(pcm):
 
 
 def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    s.set_output_sizes(sys.argv[2])
+    BLOCK = s.BLOCK
+    print(f"output: blocks of {BLOCK} frames, a ring of {s.RING // BLOCK} blocks")
     render = s.read_wav(sys.argv[1])
     music = cut(render, 0, 12 * RATE)
     b = 300 * BLOCK  # a block boundary well into the music
