@@ -98,7 +98,9 @@ bool translate(const SDL_Event& in, Uint32 windowId, PlatformEvent* out) {
     switch (in.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            return in.key.windowID == windowId && translateKey(in.key, out);
+            // A minimised window cannot hold the keyboard focus, so keys sent to it arrive
+            // with no window at all; they can only be the open display's.
+            return (in.key.windowID == windowId || in.key.windowID == 0) && translateKey(in.key, out);
         case SDL_WINDOWEVENT:
             if (in.window.windowID != windowId) return false;
             switch (in.window.event) {

@@ -96,6 +96,19 @@ TEST_F(EventsTest, KeysArriveWithTheirCodes) {
     }
 }
 
+TEST_F(EventsTest, KeysWithoutAWindowAreTheDisplays) {
+    // A minimised window holds no keyboard focus: keys sent to it come with no window id,
+    // and the hot keys must still act on them. A key of another window is not ours.
+    pushKey(0, SDL_KEYDOWN, SDLK_F1, KMOD_NONE);
+    pushKey(0, SDL_KEYUP, SDLK_F1, KMOD_NONE);
+    pushKey(sdlId + 1000, SDL_KEYDOWN, SDLK_F2, KMOD_NONE);
+    pushKey(0, SDL_KEYDOWN, SDLK_F4, KMOD_LALT);
+    const std::vector<PlatformEvent> received = takeAll();
+    ASSERT_EQ(kindsOf(received), (std::vector<int32_t>{EVENT_KEY_DOWN, EVENT_KEY_UP, EVENT_CLOSE}));
+    EXPECT_EQ(received[0].key, KEY_F1);
+    EXPECT_EQ(received[1].key, KEY_F1);
+}
+
 TEST_F(EventsTest, AltKeysStayWithTheSystemAndAltF4Closes) {
     pushKey(sdlId, SDL_KEYDOWN, SDLK_LALT, KMOD_LALT);
     pushKey(sdlId, SDL_KEYDOWN, SDLK_F4, KMOD_LALT);
