@@ -180,13 +180,14 @@ def notes_on(tl, channel, names):
                 current["end"] = min(current["end"], g)
                 events.append(current)
             current = {"start": g, "end": 1 << 30, "note": note, "ins": names.get(ins, "?"),
-                       "arp": eff == 0 and par != 0, "slide": eff in (1, 2), "vol": vol}
+                       "arp": eff == 0 and par != 0, "slide": eff in (1, 2), "up": eff == 1, "vol": vol}
             continue
         if note == 255 or ins or vol or eff or par:
             if current and current["end"] > g:
                 current["end"] = g  # the steady part ends at the first cell after the note
             if current and eff in (1, 2):
                 current["slide"] = True
+                current["up"] = current.get("up") or eff == 1
             if current and eff == 0 and par:
                 current["arp"] = True
     if current:
@@ -343,7 +344,8 @@ def main():
             f0 = hz(e["note"])
             a = e["start"] * ROW + int(max(0.06, attack_seconds(ins["envelope"])) * RATE)
             b = e["end"] * ROW - int(0.01 * RATE)
-            if b - a < int(0.1 * RATE):
+            # Long enough to resolve the note: ten periods of the fundamental and 0.1 s at least.
+            if b - a < int(max(0.1, 10.0 / f0) * RATE):
                 continue
             cents = pitch_cents(mono[c][a:b], f0)
             if cents is not None and abs(cents) > abs(worst_pitch.get(e["ins"], (0, 0))[0]):
@@ -371,6 +373,13 @@ def main():
         s, where = worst_swing[n]
         goal(s < 4, "swing %-6s worst %5.1f dB (order %d row %d)" % (n, s, *where))
 
+    # ---- the whole: level, clipping, width
+    peak = float(np.max(np.abs(mix)))
+    clipped = int(np.sum(np.abs(mix) >= 32767 / 32768.0))
+    corr = float(np.corrcoef(mix[:, 0], mix[:, 1])[0, 1])
+    goal(clipped == 0, "peak %.1f dBFS, %d clipped samples; L/R correlation %.2f" %
+         (20 * math.log10(max(peak, 1e-9)), clipped, corr))
+
     # ---- the arc
     order_lufs = [loudness(mix[span(i * 64, i * 64 + 64)]) for i in range(m["length"])]
     print("loudness per order (LUFS): " + " ".join("%d:%.1f" % (i, v) for i, v in enumerate(order_lufs)))
@@ -382,7 +391,7 @@ def main():
     print("  arc: climax 10-12 %.1f LU above the breakdown, span %.1f LU" %
           (sum(order_lufs[10:13]) / 3 - order_lufs[6], max(order_lufs) - min(order_lufs)))
     risers = sorted({e["start"] // BAR_ROWS for c in range(4) for e in notes_on(tl, c, names)
-                     if e["ins"] == "riser"})
+                     if e["ins"] == "riser" and e["up"]})
     for bar in risers:
         if (bar + 1) * BAR_ROWS >= len(tl):
             continue
@@ -393,7 +402,7 @@ def main():
              (o, r // 16, next_lufs - here_lufs))
 
     # ---- the climax
-    kicks = [e["start"] for e in notes_on(tl, 0, names) if e["ins"] == "kick"]
+    kicks = [e["start"] for e in notes_on(tl, 0, names) if e["ins"] in ("kick", "kickclap")]
     kick_set = set(kicks)
     drums_low, bass_low = band_signal(mono[0], 40, 250), band_signal(mono[1], 40, 250)
     for o in range(2, 14):
@@ -432,18 +441,19 @@ def main():
             near += any(abs(t - ln) < 12 for t in tones)
     goal(unison == 0, "arpeggio rows doubling the lead's note: %d of %d" % (unison, arp_rows))
     print("        arpeggio rows with a tone within an octave of the lead: %d of %d" % (near, arp_rows))
-    drum_events = notes_on(tl, 0, names)
-    for i, e in enumerate(drum_events):
-        if e["ins"] != "crash":
-            continue
-        nxt = drum_events[i + 1]["start"] if i + 1 < len(drum_events) else len(tl)
-        head = mono[0][e["start"] * ROW : e["start"] * ROW + int(0.05 * RATE)]
-        tail = mono[0][nxt * ROW - int(0.02 * RATE) : nxt * ROW]
-        db = 10 * math.log10(max(np.mean(tail ** 2), 1e-20) / max(np.mean(head ** 2), 1e-20))
-        o, r = tl[e["start"]][:2]
-        if o < m["length"]:
-            goal(db <= -25, "crash order %d row %d: %.1f dB when cut after %d rows (at most -25)" %
-                 (o, r, db, nxt - e["start"]))
+    for c in range(4):
+        events = notes_on(tl, c, names)
+        for i, e in enumerate(events):
+            if e["ins"] != "crash":
+                continue
+            nxt = events[i + 1]["start"] if i + 1 < len(events) else len(tl)
+            head = mono[c][e["start"] * ROW : e["start"] * ROW + int(0.05 * RATE)]
+            tail = mono[c][nxt * ROW - int(0.02 * RATE) : nxt * ROW]
+            db = 10 * math.log10(max(np.mean(tail ** 2), 1e-20) / max(np.mean(head ** 2), 1e-20))
+            o, r = tl[e["start"]][:2]
+            if o < m["length"]:
+                goal(db <= -25, "crash order %d row %d: %.1f dB when cut after %d rows (at most -25)" %
+                     (o, r, db, nxt - e["start"]))
     four = []
     for o in range(m["length"]):
         bars = [all(o * 64 + b * 16 + r in kick_set for r in (0, 4, 8, 12)) for b in range(4)]
