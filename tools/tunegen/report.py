@@ -380,6 +380,16 @@ def main():
     goal(clipped == 0, "peak %.1f dBFS, %d clipped samples; L/R correlation %.2f" %
          (20 * math.log10(max(peak, 1e-9)), clipped, corr))
 
+    balance = []
+    for i in range(m["length"]):
+        part = mix[span(i * 64, i * 64 + 64)]
+        left, right = (loudness(np.repeat(part[:, c : c + 1], 2, axis=1)) for c in (0, 1))
+        balance.append(left - right)
+    worst = max(range(len(balance)), key=lambda i: abs(balance[i]))
+    print("        balance per order (left - right, LU): " + " ".join("%d:%+.1f" % (i, v) for i, v in enumerate(balance)))
+    goal(abs(balance[worst]) < 2.0, "left and right within 2 LU in every order (worst %+.1f, order %d)" %
+         (balance[worst], worst))
+
     # ---- the arc
     order_lufs = [loudness(mix[span(i * 64, i * 64 + 64)]) for i in range(m["length"])]
     print("loudness per order (LUFS): " + " ".join("%d:%.1f" % (i, v) for i, v in enumerate(order_lufs)))
