@@ -240,22 +240,28 @@ def band_signal(x, lo, hi):
     return np.fft.irfft(spec, len(x))
 
 
-def centroid_cents(x, target):
-    """Power centroid within 60 cents of `target`, in cents from it."""
-    n = 1 << int(math.ceil(math.log2(len(x))) + 3)
-    spec = np.abs(np.fft.rfft(x * np.hanning(len(x)), n)) ** 2
-    f = np.fft.rfftfreq(n, 1.0 / RATE)
-    sel = (f > target * 2 ** (-60 / 1200)) & (f < target * 2 ** (60 / 1200))
-    power = spec[sel]
-    if power.sum() <= 0:
+def spectrum(x, f0):
+    """Power spectrum of a Hann-windowed span, zero-padded to four times its length at least and
+    to bins of 0.3 % of f0 at most, so the centroid sees the shape of the peak, not a few bins."""
+    n = 1 << int(math.ceil(math.log2(max(4 * len(x), RATE / (0.003 * f0)))))
+    return np.abs(np.fft.rfft(x * np.hanning(len(x)), n)) ** 2, np.fft.rfftfreq(n, 1.0 / RATE)
+
+
+def centroid_cents(spec, target):
+    """Power centroid of a spectrum within 60 cents of `target`, in cents from it."""
+    power, f = spec
+    lo = np.searchsorted(f, target * 2 ** (-60 / 1200))
+    hi = np.searchsorted(f, target * 2 ** (60 / 1200))
+    total = power[lo:hi].sum()
+    if total <= 0:
         return None, 0.0
-    mean_hz = float(np.sum(f[sel] * power) / power.sum())
-    return 1200 * math.log2(mean_hz / target), float(power.sum())
+    mean_hz = float(np.sum(f[lo:hi] * power[lo:hi]) / total)
+    return 1200 * math.log2(mean_hz / target), float(total)
 
 
-def pitch_cents(x, f0):
+def pitch_cents(spec, f0):
     """Cents from f0 of the fundamental and its octave, weighted by their power."""
-    parts = [centroid_cents(x, f0 * h) for h in (1, 2)]
+    parts = [centroid_cents(spec, f0 * h) for h in (1, 2)]
     parts = [(c, p) for c, p in parts if c is not None]
     total = sum(p for _, p in parts)
     return sum(c * p for c, p in parts) / total if total else None
@@ -347,7 +353,8 @@ def main():
             # Long enough to resolve the note: ten periods of the fundamental and 0.1 s at least.
             if b - a < int(max(0.1, 10.0 / f0) * RATE):
                 continue
-            cents = pitch_cents(mono[c][a:b], f0)
+            spec = spectrum(mono[c][a:b], f0)
+            cents = pitch_cents(spec, f0)
             if cents is not None and abs(cents) > abs(worst_pitch.get(e["ins"], (0, 0))[0]):
                 worst_pitch[e["ins"]] = (cents, tl[e["start"]][:2])
             worst_pitch.setdefault(e["ins"], (cents or 0.0, tl[e["start"]][:2]))
@@ -355,7 +362,7 @@ def main():
             for r in chord:
                 semis = 12 * math.log2(r)
                 if abs(semis - 3) < 0.5 or abs(semis - 4) < 0.5:
-                    t, _ = centroid_cents(mono[c][a:b], f0 * 2 ** (round(semis) / 12))
+                    t, _ = centroid_cents(spec, f0 * 2 ** (round(semis) / 12))
                     if t is not None:
                         thirds.append((abs(t), t, e["ins"], tl[e["start"]][:2]))
             sustained = not ins["envelope"] or ins["envelope"][-1][1] > 0
@@ -430,6 +437,11 @@ def main():
         else:
             print("        order %d: kick %.1f dB above the bass between hits" % (o, db))
     for o in (10, 11, 12):
+        part = slice(o * 64 * ROW, (o + 1) * 64 * ROW)
+        drums, lead_lufs = (loudness(np.repeat(lanes[c][part].mean(axis=1, keepdims=True), 2, axis=1))
+                            for c in (0, 3))
+        goal(drums >= lead_lufs - 3, "order %d: drums %.1f LUFS against the lead's %.1f (within 3 LU)" %
+             (o, drums, lead_lufs))
         e = [band_energy(mono[c][span(o * 64, o * 64 + 64)], 60, 250) for c in range(4)]
         share = e[2] / sum(e)
         goal(share < 0.10, "order %d: harmony %.0f %% of 60-250 Hz (under 10 %%)" % (o, 100 * share))
