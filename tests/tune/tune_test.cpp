@@ -179,15 +179,15 @@ TEST(TuneModule, HeaderHasTheShowsParameters) {
     const Field fields[] = {
         {58, 2, 0x0104, "version"}, {60, 4, 276, "header size"},
         {64, 2, 16, "song length"}, {66, 2, 2, "restart position"},
-        {68, 2, 4, "channels"},     {70, 2, 15, "patterns"},
-        {72, 2, 22, "instruments"}, {74, 2, 1, "flags (linear)"},
+        {68, 2, 4, "channels"},     {70, 2, 16, "patterns"},
+        {72, 2, 20, "instruments"}, {74, 2, 1, "flags (linear)"},
         {76, 2, 6, "speed"},        {78, 2, 125, "BPM"},
     };
     for (const Field& f : fields) {
         c.at = f.offset;
         EXPECT_EQ(f.size == 2 ? c.u16() : c.u32(), f.value) << f.name;
     }
-    const std::vector<uint8_t> orders = {1, 2, 0, 0, 3, 4, 5, 7, 6, 8, 9, 10, 11, 12, 13, 14};
+    const std::vector<uint8_t> orders = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + 80, b.begin() + 96), orders);
     for (size_t i = 96; i < 336; ++i)
         EXPECT_EQ(b[i], 0) << "order table entry " << i - 80 << " beyond the song";
@@ -198,19 +198,19 @@ TEST(TuneModule, PatternsAndInstrumentsHaveTheirFixedSizesAndFillTheFileExactly)
     ModuleShape m = readShape(b);
     ASSERT_FALSE(m.overrun);
     EXPECT_EQ(m.end, b.size()) << "bytes left over after the last sample";
-    ASSERT_EQ(m.patterns.size(), 15u);
+    ASSERT_EQ(m.patterns.size(), 16u);
     for (size_t p = 0; p < m.patterns.size(); ++p) {
         EXPECT_EQ(m.patternHeaderLengths[p], 9u) << "pattern " << p;
         EXPECT_EQ(m.patternRows[p], 64u) << "pattern " << p;
         EXPECT_EQ(m.patterns[p].size(), 64u * 4u) << "pattern " << p;
     }
-    ASSERT_EQ(m.instrumentSizes.size(), 22u);
-    for (size_t i = 0; i < 22; ++i) {
+    ASSERT_EQ(m.instrumentSizes.size(), 20u);
+    for (size_t i = 0; i < 20; ++i) {
         EXPECT_EQ(m.instrumentSizes[i], 243u) << "instrument " << i + 1;
         EXPECT_EQ(m.sampleCounts[i], 1u) << "instrument " << i + 1;
         EXPECT_EQ(m.sampleHeaderSizes[i], 40u) << "instrument " << i + 1;
     }
-    ASSERT_EQ(m.samples.size(), 22u);
+    ASSERT_EQ(m.samples.size(), 20u);
     for (size_t i = 0; i < m.samples.size(); ++i) {
         const auto& s = m.samples[i];
         EXPECT_GT(s.length, 0u) << "sample " << i + 1;
@@ -228,7 +228,7 @@ TEST(TuneModule, PatternsAndInstrumentsHaveTheirFixedSizesAndFillTheFileExactly)
 TEST(TuneModule, LoopsJoinSmoothlyAndOneShotsEndInSilence) {
     ModuleShape m = readShape(readBytes(kModule));
     ASSERT_FALSE(m.overrun);
-    ASSERT_EQ(m.samples.size(), 22u);
+    ASSERT_EQ(m.samples.size(), 20u);
     int looped = 0;
     for (size_t i = 0; i < m.samples.size(); ++i) {
         const auto& s = m.samples[i];
@@ -277,7 +277,7 @@ TEST(TuneModule, CellsUseOnlyWhatThePlayerPlaysAndEveryNoteNamesAnInstrument) {
                 ++notes;
                 EXPECT_LE(cell.note, 96) << where << ": not a playable note";
                 EXPECT_GE(cell.instrument, 1) << where << ": a note without an instrument";
-                EXPECT_LE(cell.instrument, 22) << where;
+                EXPECT_LE(cell.instrument, 20) << where;
             }
         }
     }
@@ -344,8 +344,8 @@ TEST(TuneModule, MelodyNotesOnTheBeatFitTheChordAndTheBassUnderThem) {
             for (int pitch : under) {
                 int interval = (melody - pitch + 12) % 12;
                 EXPECT_TRUE(interval != 1 && interval != 11 && interval != 6)
-                    << "pattern " << p << " row " << row << ": melody pitch class " << melody
-                    << " against " << pitch;
+                    << "pattern " << p << " row " << row << ": melody pitch class " << melody << " against "
+                    << pitch;
             }
             ++checked;
         }
@@ -503,10 +503,22 @@ TEST(TuneSynth, LoopedNoiseHoldsItsLevelAndJoinsWithoutAStep) {
     };
     const Case cases[] = {
         {"drum",
-         {{"rate", "22050"}, {"length", "0.14"}, {"metal_level", "1"}, {"noise_level", "1"},
-          {"noise_highpass", "2500"}, {"hold", "0.03"}, {"loop", "0.09"}, {"loop_fade", "0.02"}}},
-        {"sweep", {{"rate", "16000"}, {"length", "0.16"}, {"from", "700"}, {"to", "700"}, {"shape", "0"},
-                   {"loop", "0.128"}, {"bits", "8"}}},
+         {{"rate", "22050"},
+          {"length", "0.14"},
+          {"metal_level", "1"},
+          {"noise_level", "1"},
+          {"noise_highpass", "2500"},
+          {"hold", "0.03"},
+          {"loop", "0.09"},
+          {"loop_fade", "0.02"}}},
+        {"sweep",
+         {{"rate", "16000"},
+          {"length", "0.16"},
+          {"from", "700"},
+          {"to", "700"},
+          {"shape", "0"},
+          {"loop", "0.128"},
+          {"bits", "8"}}},
     };
     for (const Case& c : cases) {
         std::map<std::string, std::string> values = c.values;

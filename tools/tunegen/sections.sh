@@ -6,7 +6,7 @@
 set -euo pipefail
 wav=$1
 orders=${2:-16}
-pattern=(1 2 0 0 3 4 5 7 6 8 9 10 11 12 13 14)
+pattern=(0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15)
 printf '%-6s %-8s %-8s %9s %9s %9s %9s\n' time position pattern 'peak L' 'peak R' 'rms L' 'rms R'
 for ((i = 0; i < orders; ++i)); do
     position=$i

@@ -255,6 +255,12 @@ bool synthTone(Params& p, Random& rnd, std::vector<double>* out, double* rate, s
     chordLevels.resize(chord.size(), 1.0);
     const int voices = int(p.num("voices", 1));
     const long detune = long(p.num("detune", 1));
+    // The chorus: voice 0 sits on the pitch, the others spread symmetrically around it. They
+    // carry only the harmonics from `chorus_from` up, at `chorus_level` of the centre voice, so
+    // the fundamental and the low harmonics that carry the loudness hold steady while the
+    // upper ones shimmer; a beat of the whole note would be heard as a tremolo.
+    const long chorusFrom = long(p.num("chorus_from", 1));
+    const double chorusLevel = p.num("chorus_level", 1);
     const double saw = p.num("saw", 1), pulse = p.num("pulse", 0), width = p.num("width", 0.5),
                  triangle = p.num("triangle", 0), sine = p.num("sine", 0);
     const double cutoff = p.num("cutoff", 1000), order = p.num("order", 1);
@@ -297,12 +303,14 @@ bool synthTone(Params& p, Random& rnd, std::vector<double>* out, double* rate, s
             for (long h = 1; h <= long(maxHarmonic); ++h) {
                 long partialCycles = oscCycles * h;
                 if (partialCycles * 20 >= loop * 9) break;  // keep below 0.45 of the sample rate
+                if (v > 0 && h < chorusFrom) continue;
                 double a = 0;
                 a += saw / double(h);
                 a += pulse * 2.0 * std::sin(kPi * double(h) * width) / double(h);
                 if (h % 2) a += triangle / double(h * h);
                 if (h == 1) a += sine;
                 a *= chordLevels[c] / std::sqrt(double(voices));
+                if (v > 0) a *= chorusLevel;
                 double relative = double(partialCycles) / double(cycles);
                 if (!formants.empty()) {
                     double hz = relative * kMiddleC * std::pow(2.0, p.num("native", 0) / 12.0);
