@@ -82,7 +82,7 @@ struct Lanes {
 };
 
 template <typename To, typename From>
-QV_WIDE To sameBits(From from) {
+QV_WIDE To sameBits(const From& from) {
     static_assert(sizeof(To) == sizeof(From));
     To to;
     std::memcpy(&to, &from, sizeof to);
@@ -102,9 +102,9 @@ QV_WIDE typename Lanes<W>::Floats loadFloats(const float* from) {
 // bit: the fraction's two 16-bit halves convert and scale exactly and their sum is the one
 // rounding, as in fraction().
 template <int W, Gains G>
-QV_WIDE void addFrames(typename Lanes<W>::Ints first, typename Lanes<W>::Ints next,
-                       typename Lanes<W>::Bits fractions, float* o, const float* g,
-                       typename Lanes<W>::Floats constantGains) {
+QV_WIDE void addFrames(const typename Lanes<W>::Ints& first, const typename Lanes<W>::Ints& next,
+                       const typename Lanes<W>::Bits& fractions, float* o, const float* g,
+                       const typename Lanes<W>::Floats& constantGains) {
     using Ints = typename Lanes<W>::Ints;
     using Floats = typename Lanes<W>::Floats;
     const Floats a = __builtin_convertvector(first, Floats);

@@ -10,8 +10,9 @@ the silence the render begins with: the start needs no alignment of the music, w
 walk in 100 ms windows may place only a little later. Then the moment the sink played it is
 held against the moment the first frame showing order 0, row 0 (the flash, the tunnel and
 the emblem) was on the screen; likewise the flash at order 2, row 0, whose place in the
-recording comes from the alignment. Positive: the picture is late. The goal for the first
-beat: late by no more than a block of the output (20 ms) and a frame, and never early.
+recording comes from the alignment. Positive: the picture is late. The bound, as for every
+row: from one block of the output (20 ms) early, the cue firing at the start of the block
+that holds the row, to one frame late.
 """
 import bisect
 import os
@@ -41,16 +42,11 @@ def main(recording_path, arrivals_path, render_path, rows_path):
         return min(bounds) if bounds else None
 
     drawn = {}
-    frame_times = []
     with open(rows_path) as f:
         for line in f:
             parts = line.split()
-            if parts[:2] != ["row", "drawn"]:
-                continue
-            t = int(parts[2]) * 1e-9
-            frame_times.append(t)
-            key = (int(parts[3]), int(parts[4]))
-            drawn.setdefault(key, t)
+            if parts[:2] == ["row", "drawn"]:
+                drawn.setdefault((int(parts[3]), int(parts[4])), int(parts[2]) * 1e-9)
     rec_first, ren_first = ss.first_sound(recording), ss.first_sound(render)
     if rec_first is None or ren_first is None or (0, 0) not in drawn:
         print("FAIL: no first beat: no sound recorded, or order 0 row 0 never drawn")
@@ -61,10 +57,7 @@ def main(recording_path, arrivals_path, render_path, rows_path):
         print("FAIL: the recorder's arrival times end before the first beat")
         return 1
     first = (drawn[(0, 0)] - played) * 1000
-    # The reports come once a frame, so the next row's report bounds the frame time near the start.
-    later = [t for t in frame_times if t > drawn[(0, 0)]]
-    step = f", next row drawn {(later[0] - drawn[(0, 0)]) * 1000:.0f} ms later" if later else ""
-    print(f"first beat (order 0, row 0: flash, tunnel, emblem): picture {first:+.1f} ms against its sound{step}")
+    print(f"first beat (order 0, row 0: flash, tunnel, emblem): picture {first:+.1f} ms against its sound")
 
     a = ss.align(recording, render)
     tune_frame = 2 * 64 * FRAMES_PER_ROW
