@@ -1,11 +1,10 @@
 // The offline half of the audio output: the output record, the one reset of a song to its
 // start, the block fill and the position log with its getters. Nothing here talks to a
 // device or starts a thread.
-#include "audio/output.h"
-
 #include <cstring>
 
 #include "audio/mixer.h"
+#include "audio/output.h"
 #include "audio/voice.h"
 #include "platform/memory.h"
 #include "player/player.h"
@@ -19,9 +18,7 @@ float inverseRate;
 int32_t rampLength;
 float inverseRampLength;
 
-// threadDone starts set: no thread has run yet, so a stop has nothing to wait for.
-OutputState output = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, {0}, {0},
-                      {0},     {1},     nullptr, nullptr, 0,       0, {0}};
+OutputState output = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, {0}, {0}, nullptr, nullptr, 0, 0, {0}};
 
 bool (*outputStopHook)(Song* song) = nullptr;
 
@@ -73,7 +70,7 @@ void resetChannels(const Song* song) {
 // Every byte goes through an atomic access (free on the processors we run on), so the packed
 // 6-byte layout stays while a racing read is still well defined. The stores release and the
 // loads acquire: a reader that sees a byte of a rewritten entry also sees heardBlock already
-// moved past it, and readHeardEntry then takes the newer entry instead.
+// moved past it, and heardPosition then takes the newer entry instead.
 void storeLogEntry(int32_t block, uint8_t order, uint8_t row, int32_t timeMs) {
     uint8_t bytes[sizeof(PositionLogEntry)];
     bytes[0] = order;
@@ -84,19 +81,29 @@ void storeLogEntry(int32_t block, uint8_t order, uint8_t row, int32_t timeMs) {
         std::atomic_ref<uint8_t>(entry[i]).store(bytes[i], std::memory_order_release);
 }
 
+// What the getters report.
+struct HeardPosition {
+    int32_t order;
+    int32_t row;
+    int32_t timeMs;
+};
+
 // The entry of the block being heard. heardBlock moves on before the entry behind it is
-// rewritten; if it moved while we copied, the copy may be torn, so take the newer one.
-bool readHeardEntry(PositionLogEntry* result) {
-    if (!output.positionLog) return false;
+// rewritten; if it moved while we copied, the copy may be torn, so take the newer one. With
+// nothing set up, zeros; before the device has played anything, the position before the start.
+HeardPosition heardPosition(const Song* song) {
+    if (!song || !output.positionLog) return {0, 0, 0};
     for (;;) {
         int32_t block = output.heardBlock.load(std::memory_order_acquire);
+        if (block == nothingHeard) return {-1, -1, 0};
         uint8_t bytes[sizeof(PositionLogEntry)];
         auto* entry = reinterpret_cast<uint8_t*>(&output.positionLog[block]);
         for (size_t i = 0; i < sizeof bytes; ++i)
             bytes[i] = std::atomic_ref<uint8_t>(entry[i]).load(std::memory_order_acquire);
         if (output.heardBlock.load(std::memory_order_relaxed) != block) continue;
-        std::memcpy(static_cast<void*>(result), bytes, sizeof bytes);
-        return true;
+        PositionLogEntry copy;
+        std::memcpy(static_cast<void*>(&copy), bytes, sizeof bytes);
+        return {copy.order, copy.row, copy.timeMs};
     }
 }
 
@@ -174,22 +181,14 @@ void fillBlock() {
     output.blocksFilled.fetch_add(1, std::memory_order_release);
 }
 
-void waitWhileMixing() {
-    while (output.mixBusy.load()) {
-    }
-}
-
 int32_t songGetOrder(Song* song) {
-    PositionLogEntry entry;
-    return song && readHeardEntry(&entry) ? entry.order : 0;
+    return heardPosition(song).order;
 }
 
 int32_t songGetRow(Song* song) {
-    PositionLogEntry entry;
-    return song && readHeardEntry(&entry) ? entry.row : 0;
+    return heardPosition(song).row;
 }
 
 int32_t songGetTime(Song* song) {
-    PositionLogEntry entry;
-    return song && readHeardEntry(&entry) ? entry.timeMs : 0;
+    return heardPosition(song).timeMs;
 }

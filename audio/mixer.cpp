@@ -66,40 +66,116 @@ inline float interpolate(const int16_t* data, int64_t position) {
 // per frame, left first (PerFrame, during a ramp).
 enum class Gains { Constant, PerFrame };
 
-#if defined(QV_MIXER_AVX2)
-#define QV_AVX2 __attribute__((target("avx2"), always_inline)) inline
+#if defined(QV_MIXER_SSE2)
+// The loops that take W frames a pass are written once, in the compiler's own vector types:
+// the SSE2 caller (W = 4) and the AVX2 caller (W = 8) below each turn them into their own
+// instructions. Everything here is inlined into those callers, so no vector crosses a call
+// and the calling convention for vector arguments (the warning below) never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define QV_WIDE __attribute__((always_inline)) inline
 
-// Eight frames from their values data[i] (`first`) and data[i + 1] (`next`) and the low 32
-// bits of their positions: interpolated, times the gains, added into o[0..15].
-template <Gains G>
-QV_AVX2 void addEightFrames(__m256i first, __m256i next, __m256i fractions, float* o, const float* g,
-                            __m256 constantGains) {
-    const __m256 lowScale = _mm256_set1_ps(fractionScale);
-    const __m256 highScale = _mm256_set1_ps(upperHalfScale);
-    const __m256i lowMask = _mm256_set1_epi32(0xFFFF);
-    __m256 a = _mm256_cvtepi32_ps(first);
-    __m256 diff = _mm256_cvtepi32_ps(_mm256_sub_epi32(next, first));
-    __m256 high = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 16)), highScale);
-    __m256 low = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(fractions, lowMask)), lowScale);
-    __m256 f = _mm256_add_ps(high, low);
-    __m256 s = _mm256_add_ps(a, _mm256_mul_ps(f, diff));
-    // Frames 0, 1, 4, 5 and 2, 3, 6, 7 doubled into left and right, then put in order.
-    __m256 lowPairs = _mm256_unpacklo_ps(s, s);
-    __m256 highPairs = _mm256_unpackhi_ps(s, s);
-    __m256 gains0123 = constantGains;
-    __m256 gains4567 = constantGains;
-    if constexpr (G == Gains::PerFrame) {
-        gains0123 = _mm256_loadu_ps(g);
-        gains4567 = _mm256_loadu_ps(g + 8);
-    }
-    __m256 frames0123 = _mm256_mul_ps(_mm256_permute2f128_ps(lowPairs, highPairs, 0x20), gains0123);
-    __m256 frames4567 = _mm256_mul_ps(_mm256_permute2f128_ps(lowPairs, highPairs, 0x31), gains4567);
-    _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), frames0123));
-    _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), frames4567));
+template <int W>
+struct Lanes {
+    typedef int32_t Ints __attribute__((vector_size(4 * W)));
+    typedef uint32_t Bits __attribute__((vector_size(4 * W)));
+    typedef float Floats __attribute__((vector_size(4 * W)));
+};
+
+template <typename To, typename From>
+QV_WIDE To sameBits(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
 }
 
-// The four-frame loop of mixFrames below, eight frames at a time; the frames it leaves
-// (fewer than eight) are the caller's.
+template <int W>
+QV_WIDE typename Lanes<W>::Floats loadFloats(const float* from) {
+    typename Lanes<W>::Floats v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+// W frames from their values data[i] (`first`) and data[i + 1] (`next`) and the low 32 bits
+// of their positions: interpolated, times the gains, added into o[0 .. 2W - 1]. The same
+// single-precision operations in the same order as the plain loop, so the same sums to the
+// bit: the fraction's two 16-bit halves convert and scale exactly and their sum is the one
+// rounding, as in fraction().
+template <int W, Gains G>
+QV_WIDE void addFrames(const typename Lanes<W>::Ints& first, const typename Lanes<W>::Ints& next,
+                       const typename Lanes<W>::Bits& fractions, float* o, const float* g,
+                       const typename Lanes<W>::Floats& constantGains) {
+    using Ints = typename Lanes<W>::Ints;
+    using Floats = typename Lanes<W>::Floats;
+    const Floats a = __builtin_convertvector(first, Floats);
+    const Floats diff = __builtin_convertvector(next - first, Floats);
+    const Floats high = __builtin_convertvector(sameBits<Ints>(fractions >> 16), Floats) * upperHalfScale;
+    const Floats low = __builtin_convertvector(sameBits<Ints>(fractions & 0xFFFF), Floats) * fractionScale;
+    const Floats f = high + low;
+    const Floats s = a + f * diff;
+    // Each value doubled into left and right, in frame order: the first half of the frames,
+    // then the second.
+    Floats firstHalf, secondHalf;
+    if constexpr (W == 4) {
+        firstHalf = __builtin_shuffle(s, Ints{0, 0, 1, 1});
+        secondHalf = __builtin_shuffle(s, Ints{2, 2, 3, 3});
+    } else {
+        static_assert(W == 8);
+        firstHalf = __builtin_shuffle(s, Ints{0, 0, 1, 1, 2, 2, 3, 3});
+        secondHalf = __builtin_shuffle(s, Ints{4, 4, 5, 5, 6, 6, 7, 7});
+    }
+    Floats firstGains = constantGains;
+    Floats secondGains = constantGains;
+    if constexpr (G == Gains::PerFrame) {
+        firstGains = loadFloats<W>(g);
+        secondGains = loadFloats<W>(g + W);
+    }
+    const Floats firstOut = loadFloats<W>(o) + firstHalf * firstGains;
+    const Floats secondOut = loadFloats<W>(o + W) + secondHalf * secondGains;
+    std::memcpy(o, &firstOut, sizeof firstOut);
+    std::memcpy(o + W, &secondOut, sizeof secondOut);
+}
+
+// W frames a pass at any step: the positions are scalar and each frame's pair of neighbouring
+// values is read in one load; the fractions (the low 32 bits of the positions) move on in a
+// vector of their own, wrapping as the low halves of the 64-bit sums do. The frames short of
+// a whole pass are left to the caller.
+template <int W, Gains G>
+QV_WIDE void mixPairwise(const int16_t* data, int64_t* position, int64_t delta, float** out, int32_t* n,
+                         const float** gainPairs) {
+    using Ints = typename Lanes<W>::Ints;
+    using Bits = typename Lanes<W>::Bits;
+    using Floats = typename Lanes<W>::Floats;
+    int64_t p = *position;
+    float* o = *out;
+    const float* g = *gainPairs;
+    int32_t frames = *n;
+    Floats constantGains;
+    Bits fractions;
+    for (int32_t k = 0; k < W; ++k) {
+        constantGains[k] = g[k & 1];
+        fractions[k] = static_cast<uint32_t>(p + k * delta);
+    }
+    const uint32_t fractionStep = static_cast<uint32_t>(W * delta);
+    for (; frames >= W; frames -= W, o += 2 * W) {
+        Bits pairs;
+        for (int32_t k = 0; k < W; ++k) pairs[k] = static_cast<uint32_t>(valuePair(data, p + k * delta));
+        p += W * delta;
+        const Ints first = sameBits<Ints>(pairs << 16) >> 16;  // data[i], sign-extended
+        const Ints next = sameBits<Ints>(pairs) >> 16;         // data[i + 1]
+        addFrames<W, G>(first, next, fractions, o, g, constantGains);
+        fractions += fractionStep;
+        if constexpr (G == Gains::PerFrame) g += 2 * W;
+    }
+    *position = p;
+    *out = o;
+    *n = frames;
+    *gainPairs = g;
+}
+#endif
+
+#if defined(QV_MIXER_AVX2)
+// Eight frames a pass; the frames it leaves (fewer than eight) are the caller's.
 template <Gains G>
 __attribute__((target("avx2"))) void mixFramesAvx2(const int16_t* data, int64_t* position, int64_t delta,
                                                    float** out, int32_t* n, const float** gainPairs) {
@@ -118,7 +194,8 @@ __attribute__((target("avx2"))) void mixFramesAvx2(const int16_t* data, int64_t*
         // past the last one the frames need, which the sample's spare values after its end
         // cover.
         __m256i positions0145 = _mm256_setr_epi64x(p, p + delta, p + 4 * delta, p + 5 * delta);
-        __m256i positions2367 = _mm256_setr_epi64x(p + 2 * delta, p + 3 * delta, p + 6 * delta, p + 7 * delta);
+        __m256i positions2367 =
+            _mm256_setr_epi64x(p + 2 * delta, p + 3 * delta, p + 6 * delta, p + 7 * delta);
         const __m256i positionStep = _mm256_set1_epi64x(8 * delta);
         const int64_t lowestFrame = delta < 0 ? 7 * delta : 0;
         for (; frames >= 8; frames -= 8, o += 16, g += gainStep) {
@@ -128,102 +205,72 @@ __attribute__((target("avx2"))) void mixFramesAvx2(const int16_t* data, int64_t*
             __m256i whole = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
             __m256i fractions = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
             __m256i offsets = _mm256_sub_epi32(whole, _mm256_set1_epi32(static_cast<int32_t>(base)));
-            __m256i values = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base)));
-            __m256i after = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + 1)));
+            __m256i values =
+                _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base)));
+            __m256i after =
+                _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + 1)));
             __m256i first = _mm256_permutevar8x32_epi32(values, offsets);
             __m256i next = _mm256_permutevar8x32_epi32(after, offsets);
-            addEightFrames<G>(first, next, fractions, o, g, constantGains);
+            addFrames<8, G>(sameBits<Lanes<8>::Ints>(first), sameBits<Lanes<8>::Ints>(next),
+                            sameBits<Lanes<8>::Bits>(fractions), o, g,
+                            sameBits<Lanes<8>::Floats>(constantGains));
             positions0145 = _mm256_add_epi64(positions0145, positionStep);
             positions2367 = _mm256_add_epi64(positions2367, positionStep);
             p += 8 * delta;
         }
+        *position = p;
+        *out = o;
+        *n = frames;
+        *gainPairs = g;
     } else {
-        __m256i fractions = _mm256_setr_epi32(
-            static_cast<int32_t>(p), static_cast<int32_t>(p + delta), static_cast<int32_t>(p + 2 * delta),
-            static_cast<int32_t>(p + 3 * delta), static_cast<int32_t>(p + 4 * delta),
-            static_cast<int32_t>(p + 5 * delta), static_cast<int32_t>(p + 6 * delta),
-            static_cast<int32_t>(p + 7 * delta));
-        const __m256i fractionStep = _mm256_set1_epi32(static_cast<int32_t>(8 * delta));
-        for (; frames >= 8; frames -= 8, o += 16, g += gainStep) {
-            __m256i pairs = _mm256_setr_epi32(
-                valuePair(data, p), valuePair(data, p + delta), valuePair(data, p + 2 * delta),
-                valuePair(data, p + 3 * delta), valuePair(data, p + 4 * delta), valuePair(data, p + 5 * delta),
-                valuePair(data, p + 6 * delta), valuePair(data, p + 7 * delta));
-            p += 8 * delta;
-            __m256i first = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
-            __m256i next = _mm256_srai_epi32(pairs, 16);
-            addEightFrames<G>(first, next, fractions, o, g, constantGains);
-            fractions = _mm256_add_epi32(fractions, fractionStep);
-        }
+        mixPairwise<8, G>(data, position, delta, out, n, gainPairs);
     }
-    *position = p;
-    *out = o;
-    *n = frames;
-    *gainPairs = g;
 }
-#undef QV_AVX2
 
-// Asked once at start-up; the detection must run first, since this initialiser may run before
-// the runtime's own.
-bool detectAvx2() {
+#endif
+
+}  // namespace
+
+// The reference build (plain loops only) leaves the path to the build it is compared with.
+#if !defined(QV_MIXER_PLAIN)
+MixerPath widestMixerPath() {
+#if defined(QV_MIXER_AVX2)
+    // The detection must run first: this may be called by an initialiser that runs before
+    // the runtime's own.
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    if (__builtin_cpu_supports("avx2")) return MixerPath::avx2;
+#endif
+#if defined(QV_MIXER_SSE2)
+    return MixerPath::sse2;
+#else
+    return MixerPath::plain;
+#endif
 }
-const bool haveAvx2 = detectAvx2();
+
+MixerPath mixerPath = widestMixerPath();
+#endif
+
+namespace {
+
+#if defined(QV_MIXER_SSE2)
+inline bool pathTakes(MixerPath path) {
+    return static_cast<uint8_t>(mixerPath) >= static_cast<uint8_t>(path);
+}
 #endif
 
 // n frames of interpolated values times the gains into `out`; `delta` is the step, negative
 // going backward.
 template <Gains G>
-void mixFrames(const int16_t* data, int64_t* position, int64_t delta, float* out, int32_t n, const float* gainPairs) {
+void mixFrames(const int16_t* data, int64_t* position, int64_t delta, float* out, int32_t n,
+               const float* gainPairs) {
 #if defined(QV_MIXER_AVX2)
-    if (haveAvx2 && n >= 8) mixFramesAvx2<G>(data, position, delta, &out, &n, &gainPairs);
+    if (mixerPath == MixerPath::avx2 && n >= 8) mixFramesAvx2<G>(data, position, delta, &out, &n, &gainPairs);
+#endif
+#if defined(QV_MIXER_SSE2)
+    if (pathTakes(MixerPath::sse2)) mixPairwise<4, G>(data, position, delta, &out, &n, &gainPairs);
 #endif
     int64_t p = *position;
     const float* g = gainPairs;
-#if defined(QV_MIXER_SSE2)
-    // Four frames a pass: the positions are scalar, the reads take each pair of neighbouring
-    // values in one load, and the conversions, the interpolation and the gains work on four
-    // values at once. The fractions (the low 32 bits of the positions) move on in a vector
-    // of their own, wrapping as the low halves of the 64-bit sums do. Every operation is the
-    // same single-precision one as in the scalar loop below, so the sums are the same to the
-    // bit.
-    const __m128 lowScale = _mm_set1_ps(fractionScale);
-    const __m128 highScale = _mm_set1_ps(upperHalfScale);
-    const __m128i lowMask = _mm_set1_epi32(0xFFFF);
-    const __m128 constantGains = _mm_setr_ps(g[0], g[1], g[0], g[1]);
-    __m128i fractions =
-        _mm_setr_epi32(static_cast<int32_t>(p), static_cast<int32_t>(p + delta),
-                       static_cast<int32_t>(p + 2 * delta), static_cast<int32_t>(p + 3 * delta));
-    const __m128i fractionStep = _mm_set1_epi32(static_cast<int32_t>(4 * delta));
-    for (; n >= 4; n -= 4, out += 8) {
-        __m128i pairs = _mm_setr_epi32(valuePair(data, p), valuePair(data, p + delta),
-                                       valuePair(data, p + 2 * delta), valuePair(data, p + 3 * delta));
-        p += 4 * delta;
-        __m128i first = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);  // data[i], sign-extended
-        __m128i next = _mm_srai_epi32(pairs, 16);                       // data[i + 1]
-        __m128 a = _mm_cvtepi32_ps(first);
-        __m128 diff = _mm_cvtepi32_ps(_mm_sub_epi32(next, first));
-        // SSE2 converts only signed 32-bit integers: the two 16-bit halves of the fraction
-        // convert and scale exactly, and their sum is the one rounding, as in fraction().
-        __m128 high = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 16)), highScale);
-        __m128 low = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(fractions, lowMask)), lowScale);
-        __m128 f = _mm_add_ps(high, low);
-        fractions = _mm_add_epi32(fractions, fractionStep);
-        __m128 s = _mm_add_ps(a, _mm_mul_ps(f, diff));
-        __m128 gains01 = constantGains;
-        __m128 gains23 = constantGains;
-        if constexpr (G == Gains::PerFrame) {
-            gains01 = _mm_loadu_ps(g);
-            gains23 = _mm_loadu_ps(g + 4);
-            g += 8;
-        }
-        __m128 frames01 = _mm_mul_ps(_mm_unpacklo_ps(s, s), gains01);  // left and right of frames 0, 1
-        __m128 frames23 = _mm_mul_ps(_mm_unpackhi_ps(s, s), gains23);
-        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), frames01));
-        _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), frames23));
-    }
-#endif
     for (; n > 0; --n, out += 2) {
         float s = interpolate(data, p);
         p += delta;
@@ -251,7 +298,8 @@ void mixRamp(const int16_t* data, int64_t* position, int64_t delta, float* out, 
     // in order, and then applied by the loops that take several frames a pass.
     constexpr int32_t chunk = 256;
     float gains[2 * chunk];
-    while (n > 0) {
+    // The plain path ramps frame by frame below.
+    while (pathTakes(MixerPath::sse2) && n > 0) {
         int32_t m = n < chunk ? n : chunk;
         for (int32_t k = 0; k < m; ++k) {
             gains[2 * k] = gl;
@@ -263,7 +311,7 @@ void mixRamp(const int16_t* data, int64_t* position, int64_t delta, float* out, 
         out += 2 * m;
         n -= m;
     }
-#else
+#endif
     int64_t p = *position;
     for (; n > 0; --n, out += 2) {
         float s = interpolate(data, p);
@@ -274,7 +322,6 @@ void mixRamp(const int16_t* data, int64_t* position, int64_t delta, float* out, 
         gr += rightStep;
     }
     *position = p;
-#endif
     *left = gl;
     *right = gr;
 }
@@ -420,7 +467,8 @@ void mixVoice(Voice* v, float* out, int32_t frames) {
     while (frames > 0) {
         startRampIfNeeded(v);
 #if !defined(QV_MIXER_PLAIN)
-        if (v->rampFrames == 0 && v->leftTarget == 0 && v->rightTarget == 0 && skipSilent(v, &position, step, frames))
+        if (v->rampFrames == 0 && v->leftTarget == 0 && v->rightTarget == 0 &&
+            skipSilent(v, &position, step, frames))
             break;
 #endif
         const bool forward = v->direction == 1;
@@ -519,7 +567,8 @@ void convertBlock(int16_t* pcm, const float* span, int32_t frames) {
     // from turning into the most negative integer.
     const __m128 low = _mm_set1_ps(-32768.0f);
     const __m128 high = _mm_set1_ps(32767.0f);
-    for (; i + 8 <= samples; i += 8) {
+    const int32_t sse2Samples = pathTakes(MixerPath::sse2) ? samples & ~7 : 0;
+    for (; i < sse2Samples; i += 8) {
         __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(span + i), low), high);
         __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(span + i + 4), low), high);
         __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));

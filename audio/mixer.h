@@ -11,6 +11,16 @@
 #pragma once
 #include <cstdint>
 
+// The loops the mixer runs. Every path gives the plain per-frame loops' sums to the bit; the
+// wider ones only take several frames a pass (SSE2: four, AVX2: eight, the rest in SSE2 and
+// plain passes).
+enum class MixerPath : uint8_t { plain, sse2, avx2 };
+// The widest path this build and this processor run.
+MixerPath widestMixerPath();
+// The path in use: the widest at start. Tests set it (to a path no wider than the widest) to
+// hold each against the plain loops; set it only while nothing mixes.
+extern MixerPath mixerPath;
+
 // Adds all busy voices into `frames` frames at `span` (2 floats a frame); nothing for <= 0.
 void mixVoices(float* span, int32_t frames);
 // Rounds (ties to even) and clips 2 x frames floats into interleaved 16-bit samples.

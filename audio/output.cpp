@@ -17,26 +17,33 @@ namespace {
 constexpr int32_t bytesPerFrame = 4;
 constexpr uint32_t pollIntervalMs = 5;
 
-// The block under the device's play cursor.
-int32_t playingBlock() {
-    uint32_t position = waveOutCalls.position(output.device);
+// The block under the device's play cursor; false when the device gave no position.
+bool playingBlock(int32_t* block) {
+    uint32_t position;
+    if (!waveOutCalls.position(output.device, &position)) return false;
     output.playedBytes += static_cast<uint32_t>(position - output.lastDevicePosition);
     output.lastDevicePosition = position;
     uint64_t frame = output.playedBytes / bytesPerFrame;
-    return static_cast<int32_t>(frame % static_cast<uint64_t>(ringFrames)) / blockFrames;
+    *block = static_cast<int32_t>(frame % static_cast<uint64_t>(ringFrames)) / blockFrames;
+    return true;
 }
 
 }  // namespace
 
 int32_t refillPlayedBlocks() {
-    int32_t playing = playingBlock();
+    int32_t playing;
+    if (!playingBlock(&playing)) return 0;
+    if (output.heardBlock.load(std::memory_order_relaxed) == nothingHeard) {
+        // The device has started but its first frame has not reached the listener: the show's
+        // first cue waits for it, so the getters go on reporting nothing heard.
+        if (output.playedBytes == 0) return 0;
+        output.heardBlock.store(0, std::memory_order_release);
+    }
     int32_t filled = 0;
     while (output.nextBlock != playing) {
-        output.mixBusy.store(1);
         int32_t heard = output.heardBlock.load(std::memory_order_relaxed) + 1;
         output.heardBlock.store(heard == blockCount ? 0 : heard, std::memory_order_release);
         fillBlock();
-        output.mixBusy.store(0);
         ++filled;
     }
     return filled;
@@ -44,12 +51,10 @@ int32_t refillPlayedBlocks() {
 
 uint32_t mixingThread(void*) {
     platformThreadSetName("qv-mixing");  // so that its share of the processor can be found
-    output.threadDone.store(0);
     while (!output.stopRequested.load()) {
         refillPlayedBlocks();
         platformSleepMs(pollIntervalMs);
     }
-    output.threadDone.store(1);
     return 0;
 }
 
@@ -70,17 +75,17 @@ bool songPlay(Song* song) {
     do fillBlock();
     while (output.nextBlock != 0);
 
+    // Block 0 is logged, but nobody hears it until the device's position moves.
+    output.heardBlock.store(nothingHeard, std::memory_order_release);
     if (!waveOutCalls.startLoop(output.device, output.waveRing,
                                 static_cast<uint32_t>(ringFrames) * bytesPerFrame)) {
         songStop(song);
         return false;
     }
     output.stopRequested.store(0);
-    output.threadDone.store(0);
     output.thread = platformThreadStart(mixingThread, nullptr, true);
     if (!output.thread) {
         // No thread would ever refill the ring: stop rather than loop two seconds for ever.
-        output.threadDone.store(1);
         songStop(song);
         return false;
     }
@@ -90,11 +95,10 @@ bool songPlay(Song* song) {
 bool songStop(Song* song) {
     if (!song) return false;
     output.stopRequested.store(1);
-    waitWhileMixing();
     if (output.thread) {
         // The join returns as soon as the thread has seen the request (within one poll
-        // interval) and left its loop; sleeping in steps until threadDone would add up to a
-        // step to every stop, and the program's exit waits for this one.
+        // interval) and left its loop, after the block fill it was in; nothing is released
+        // before.
         platformThreadJoin(output.thread);
         output.thread = nullptr;
     }
@@ -105,4 +109,3 @@ bool songStop(Song* song) {
     output.device = nullptr;
     return true;
 }
-

@@ -10,10 +10,10 @@
 // Units: frames at mixRate (4 bytes a frame on the device), blocks of blockFrames frames,
 // milliseconds of song time.
 //
-// Threads: songPlay, songStop, the getters and waitWhileMixing run on the main thread.
-// fillBlock runs on the mixing thread, or on the caller's thread before the thread exists
-// (songPlay's pre-mix, the offline renderer). The two threads share only the three byte
-// flags, heardBlock and the position log; they take no lock.
+// Threads: songPlay, songStop and the getters run on the main thread. fillBlock runs on the
+// mixing thread, or on the caller's thread before the thread exists (songPlay's pre-mix, the
+// offline renderer). The two threads share only the stop flag, heardBlock and the position
+// log; they take no lock. songStop joins the thread before it releases anything.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -47,7 +47,7 @@ extern float inverseRampLength;
 struct WaveOutCalls {
     PlatformWaveOut* (*open)(int32_t rate, int32_t channels);
     bool (*startLoop)(PlatformWaveOut* device, const void* ring, uint32_t bytes);
-    uint32_t (*position)(PlatformWaveOut* device);
+    bool (*position)(PlatformWaveOut* device, uint32_t* bytes);  // false: no position this time
     void (*reset)(PlatformWaveOut* device);
     void (*close)(PlatformWaveOut* device);
 };
@@ -55,16 +55,16 @@ extern WaveOutCalls waveOutCalls;
 extern const WaveOutCalls platformWaveOutCalls;
 
 struct OutputState {
-    Song* currentSong;                // null when nothing plays
-    PositionLogEntry* positionLog;    // blockCount entries; null when nothing is set up
-    int16_t* waveRing;                // ringFrames interleaved stereo frames; also "the ring exists"
-    float* floatRing;                 // ringFrames x 2 floats, 16-byte aligned
-    void* floatRingBlock;             // the unaligned allocation behind floatRing
-    int32_t nextBlock;                // next block to fill; the filling thread's own
-    std::atomic<int32_t> heardBlock;  // block whose log entry the getters read
+    Song* currentSong;              // null when nothing plays
+    PositionLogEntry* positionLog;  // blockCount entries; null when nothing is set up
+    int16_t* waveRing;              // ringFrames interleaved stereo frames; also "the ring exists"
+    float* floatRing;               // ringFrames x 2 floats, 16-byte aligned
+    void* floatRingBlock;           // the unaligned allocation behind floatRing
+    int32_t nextBlock;              // next block to fill; the filling thread's own
+    // Block whose log entry the getters read; nothingHeard from the device's start until its
+    // play position first moves, when block 0 reaches the listener.
+    std::atomic<int32_t> heardBlock;
     std::atomic<uint8_t> stopRequested;
-    std::atomic<uint8_t> mixBusy;     // the mixing thread is inside fillBlock
-    std::atomic<uint8_t> threadDone;  // the mixing thread has left its loop (or never ran)
     PlatformWaveOut* device;
     PlatformThread* thread;
     // The device counts bytes in 32 bits, which wrap every 2^32 bytes (about 6.7 hours) and
@@ -75,6 +75,10 @@ struct OutputState {
     std::atomic<uint32_t> blocksFilled;  // blocks mixed since the last reset, for progress reports
 };
 extern OutputState output;
+
+// heardBlock while the device plays but nothing has reached the listener yet: the getters
+// then give order and row -1 (before the first row) and 0 ms.
+constexpr int32_t nothingHeard = -1;
 
 // songPlay, songStop and the position getters are declared with the player's other public
 // calls in player/player.h; songPlay gives false when no device opens, and the show runs
@@ -93,7 +97,8 @@ bool outputAllocateRings();
 void outputRelease();
 
 // Ends playback before a song is freed. songPlay installs songStop here; while it is null
-// (nothing has played on a device) songFree only calls outputRelease.
+// (nothing has played on a device) songFree only calls outputRelease. songFree calls either
+// only when the song it frees is the current song: freeing another leaves the output alone.
 extern bool (*outputStopHook)(Song* song);
 
 // Mixes block `output.nextBlock`, logs the song position, converts it into the wave ring and
@@ -101,10 +106,10 @@ extern bool (*outputStopHook)(Song* song);
 void fillBlock();
 // One poll of the mixing thread: asks the device where it plays, moves heardBlock to that
 // block and refills every block it has left behind since the last poll, in ring order, up to
-// (not including) the block under the cursor. Returns the number of blocks refilled. Only the
-// filling thread calls it (the mixing thread, or a test that drives a fake device offline).
+// (not including) the block under the cursor. Until the position first moves past 0 nothing is
+// heard and nothing refilled; a failed position query moves nothing either. Returns the
+// number of blocks refilled. Only the filling thread calls it (the mixing thread, or a test
+// that drives a fake device offline).
 int32_t refillPlayedBlocks();
 // The mixing thread's procedure; `argument` is unused. Returns 0.
 uint32_t mixingThread(void* argument);
-// Spins while the mixing thread is inside a block fill. songFree calls it before songStop.
-void waitWhileMixing();

@@ -9,7 +9,9 @@
 #   bench/sync.sh [SECONDS] [load]     (environment: BUILD=build)
 #
 # With "load", stress-ng keeps both cores busy meanwhile. Prints the music start's delay and
-# the median and worst delay over all rows. Not part of ./test.sh: the figure is the machine's.
+# the median and worst delay over all rows, then the first beat (bench/first_beat.py): the
+# order-0 flash against the moment the sink played the tune's first frame, and the flash at
+# order 2. Not part of ./test.sh: the figure is the machine's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -30,6 +32,7 @@ if [ "$LOAD" = load ]; then
     stress-ng --cpu 2 --timeout $((MEASURE + 30))s >/dev/null 2>&1 &
     QV_PIDS+=("$!")
 fi
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 qv_start "$PWD/$BUILD/shell/quorvex_faults" SDL_AUDIODRIVER=pulseaudio QV_REPORT_ROWS=1
 qv_answer "$QV_CAPTION" Escape
 qv_window >/dev/null
@@ -42,8 +45,9 @@ grep -q 'row drawn' "$QV_WORK/stderr" || fail "the intro reported no row: $(head
 
 "$BUILD/tools/xmrender/xmrender" --seconds $((MEASURE + 10)) resources/quorvex.xm "$work/render.wav" >/dev/null ||
     fail "xmrender failed"
-echo "sync over ${MEASURE} s of music${LOAD:+, both cores loaded}:"
+echo "sync over ${MEASURE} s of music${LOAD:+, both cores loaded}; load average before: $load_before"
 python3 tests/e2e/server_sound.py sync "$work/recording.raw" "$work/arrivals" "$work/render.wav" \
     "$QV_WORK/stderr" resources/quorvex.xm
+python3 bench/first_beat.py "$work/recording.raw" "$work/arrivals" "$work/render.wav" "$QV_WORK/stderr"
 python3 tests/e2e/server_sound.py check "$work/recording.raw" "$work/render.wav" 0 | head -20
 [ -n "${KEEP:-}" ] && echo "kept: $work $QV_WORK" || rm -rf "$work"

@@ -127,8 +127,8 @@ bool platformWaveStartLoop(PlatformWaveOut* device, const void* ring, uint32_t b
     return true;
 }
 
-uint32_t platformWavePosition(PlatformWaveOut* device) {
-    if (!device) return 0;
+bool platformWavePosition(PlatformWaveOut* device, uint32_t* bytes) {
+    if (!device) return false;
     // A read-modify-write, not a plain load: it also publishes the caller's writes to the
     // ring made before this call to the callback's next update of the count, so the device
     // never reads a block the caller refilled without the refill being visible to it.
@@ -145,7 +145,8 @@ uint32_t platformWavePosition(PlatformWaveOut* device) {
     const uint64_t before = device->reported.load(std::memory_order_relaxed);
     if (position < before) position = before;
     device->reported.store(position, std::memory_order_relaxed);
-    return static_cast<uint32_t>(position);
+    *bytes = static_cast<uint32_t>(position);
+    return true;
 }
 
 void platformWaveReset(PlatformWaveOut* device) {

@@ -16,10 +16,12 @@ PlatformWaveOut* platformWaveOpen(int32_t rate, int32_t channels);
 // Starts playing `bytes` bytes at `ring` in an endless loop. The ring must stay alive (and
 // may be rewritten behind the play position) until platformWaveReset or platformWaveClose.
 bool platformWaveStartLoop(PlatformWaveOut* device, const void* ring, uint32_t bytes);
-// Bytes played since the loop started, modulo 2^32: what has reached the listener, not what
-// the device has merely taken into buffers of its own (so a block at or past this position
-// may still be read). It never goes back while the loop plays.
-uint32_t platformWavePosition(PlatformWaveOut* device);
+// Bytes played since the loop started, modulo 2^32, into `bytes`: what has reached the
+// listener, not what the device has merely taken into buffers of its own (so a block at or
+// past this position may still be read). It stays 0 until the first frame is heard and never
+// goes back while the loop plays. False, with `bytes` untouched, when the device could not
+// tell (a failed query is not position 0).
+bool platformWavePosition(PlatformWaveOut* device, uint32_t* bytes);
 // Stops playback at once and rewinds the position to 0; the ring is no longer read.
 void platformWaveReset(PlatformWaveOut* device);
 // Closes the device (resetting it first); null does nothing.

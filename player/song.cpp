@@ -90,13 +90,15 @@ Song* songLoad(const void* name, SampleLoader sampleLoader) {
 
 bool songFree(Song* song) {
     if (!song) return false;
-    // The mixing thread may be reading this song's samples: let it leave the block it is
-    // filling, then end playback before anything is released.
-    waitWhileMixing();
-    if (outputStopHook)
-        outputStopHook(song);
-    else
-        outputRelease();
+    // The mixing thread may be reading this song's samples: end its playback (the stop waits
+    // for the thread to leave the block it is filling) before anything is released. Another
+    // song that plays meanwhile (this one failed to load, say) plays on.
+    if (output.currentSong == song) {
+        if (outputStopHook)
+            outputStopHook(song);
+        else
+            outputRelease();
+    }
     if (song->instruments) {
         for (int32_t i = 0; i < song->instrumentCount; ++i) {
             Instrument& instrument = song->instruments[i];

@@ -45,11 +45,15 @@ void startBounce() {
     show.bounceStartClock = show.showClock;
 }
 
+void resetFrameRateExtremes() {
+    show.fpsMin = fpsMinStart;
+    show.fpsMax = 0.0f;
+}
+
 void resetFrameStatistics() {
     show.fpsSum = 0.0f;
-    show.fpsMin = 32768.0f;
-    show.fpsMax = 0.0f;
     show.frameCount = 0;
+    resetFrameRateExtremes();
 }
 
 namespace {
@@ -84,14 +88,19 @@ void updateTiming() {
 
 void updateBootPhase() {
     if (show.timerSeconds > noiseStartSeconds) show.noiseBarOn = 1;
-    // Both tests run in the same frame, so the frame that starts the music leaves the noise off.
     if (show.timerSeconds > musicStartSeconds) {
-        show.bootOn = 0;
-        show.noiseBarOn = 0;
         show.musicStarted = 1;
         frameSources.play(showSong);
         show.patternStartSeconds = show.timerSeconds;
     }
+}
+
+// The boot screen stays, noise bars and all, from the music's start until its first row is
+// heard, so that the first cue's flash follows it directly and lands on the first beat. With
+// no sound to wait for (no song, no device) that is the frame that started the music.
+void endBootPhase() {
+    show.bootOn = 0;
+    show.noiseBarOn = 0;
 }
 
 void startPage(int32_t index) {
@@ -105,13 +114,19 @@ void runCueSheet() {
     show.songTimeMs = frameSources.getTime(showSong);
     const int32_t previousRow = show.songRow;
     int32_t row = frameSources.getRow(showSong);
+    // The getters give row -1 until the music's first block is heard. The first row heard is
+    // the music's start, whichever row it is: a frame slow enough to miss all of row 0 must
+    // not hold the boot screen for a whole pattern and lose the scene's set-up.
+    const bool start = previousRow < 0 && row >= 0;
     // A display too slow to see every row skips cues rather than firing them late: a row
     // more than one ahead is not taken until the song falls back to one we can follow.
-    if (row > previousRow + 1) row = previousRow;
+    if (!start && row > previousRow + 1) row = previousRow;
     show.songRow = row;
     if (row == previousRow) return;
+    if (start) endBootPhase();
+    const bool rowZero = row == 0 || start;
 
-    if (row == 0) {
+    if (rowZero) {
         show.lastPatternMs = (show.timerSeconds - show.patternStartSeconds) * 1000.0f;
         show.patternStartSeconds = show.timerSeconds;
         // The order is read only here; the bounce and row-48 cues use it all pattern long.
@@ -120,7 +135,7 @@ void runCueSheet() {
 
     if (show.songOrder > 0 && row % 8 == 4) startBounce();
 
-    if (row == 0) {
+    if (rowZero) {
         if (show.songOrder == 0) {
             show.loopCount += 1;
             startFlash();
@@ -182,7 +197,6 @@ void drawLayers() {
     // time, most of all in the full-window quads. It is on again between frames.
     glDisable(GL_FOG);
 
-    show.fieldOfView = 90.0f;
     setPerspective(show.windowWidth, show.windowHeight);
     if (show.tunnelOn) {
         // The letterbox's bars and lines are opaque and drawn over the tunnel, so the tunnel

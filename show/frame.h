@@ -38,6 +38,9 @@ void startFlash();
 void startBounce();
 // The Enter key: frame-rate statistics start again.
 void resetFrameStatistics();
+// The smallest and largest frame rate start again (a new display, and within
+// resetFrameStatistics); the one place that says what they start from.
+void resetFrameRateExtremes();
 
 // Capacity of the debug read-out's text, terminator included.
 constexpr int32_t debugTextCapacity = 512;

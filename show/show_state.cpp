@@ -15,7 +15,7 @@ ShowState initialShowState() {
     state.clearColour[2] = 0.375f;
     state.fieldOfView = 90.0f;
     state.textured = 1;
-    state.fpsMin = 32768.0f;
+    state.fpsMin = fpsMinStart;
     state.bootOn = 1;
     state.screenFilterOn = 1;
     return state;

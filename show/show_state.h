@@ -3,9 +3,9 @@
 // page, flash and bounce, clear colour, layer switches, frame-rate statistics).
 //
 // The frame driver writes most fields; the display writes the window size and resets the
-// rate extremes, the hot keys flip the switches they own, the screen layout sets scaleUnit;
-// the layers read (only the flash layer clears flashOn itself). Units: timer values in
-// seconds (float), the show clock in radians (100 degrees of phase per timer second), song
+// rate extremes (through the frame driver's resetFrameRateExtremes), the hot keys flip the switches they own,
+// the screen layout sets scaleUnit; the layers read (only the flash layer clears flashOn itself). Units:
+// timer values in seconds (float), the show clock in radians (100 degrees of phase per timer second), song
 // time in milliseconds. Main thread only.
 #pragma once
 #include <cstdint>
@@ -33,7 +33,7 @@ struct ShowState {
     float bounceStartClock;
     float bounceLevel;
     float clearColour[3];
-    float fieldOfView;  // degrees
+    float fieldOfView;  // degrees; 90 from the start, nothing changes it
     uint8_t textured;   // 1 filled and textured, 0 wireframe (F2)
     int32_t frameCount;
     float fps;
@@ -60,5 +60,7 @@ extern ShowState show;
 // The record as the program starts; a test resets the show with `show = initialShowState();`.
 ShowState initialShowState();
 
+// fpsMin before any frame: above every rate a frame can have, so the first one replaces it.
+constexpr float fpsMinStart = 32768.0f;
 constexpr float noiseStartSeconds = 1.0f;
 constexpr float musicStartSeconds = 3.0f;

@@ -65,14 +65,20 @@ bool fakeStartLoop(PlatformWaveOut*, const void* ring, uint32_t bytes) {
     }
     return true;
 }
-uint32_t fakePosition(PlatformWaveOut*) {
+bool fakePosition(PlatformWaveOut*, uint32_t* bytes) {
     FakeDevice& d = *current;
+    d.positionQueries++;
+    if (d.positionFails) return false;
     // Acquire-release, as the platform's device: the refills made before this call reach the
     // reader before it reads the ring again.
-    if (d.clockSpeed <= 0 || d.reader.joinable()) return d.position.fetch_add(0, std::memory_order_acq_rel);
+    if (d.clockSpeed <= 0 || d.reader.joinable()) {
+        *bytes = d.position.fetch_add(0, std::memory_order_acq_rel);
+        return true;
+    }
     auto elapsed = std::chrono::steady_clock::now().time_since_epoch().count() - d.startedAt.load();
     double seconds = static_cast<double>(elapsed) * 1e-9;
-    return static_cast<uint32_t>(static_cast<uint64_t>(seconds * d.clockSpeed * mixRate) * 4);
+    *bytes = static_cast<uint32_t>(static_cast<uint64_t>(seconds * d.clockSpeed * mixRate) * 4);
+    return true;
 }
 void fakeReset(PlatformWaveOut*) {
     stopReader(*current);

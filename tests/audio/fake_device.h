@@ -14,6 +14,9 @@ struct FakeDevice {
     std::atomic<int32_t> closes{0};
     std::atomic<int32_t> resets{0};
     bool refuseOpen = false;
+    // While set, every position query fails (as waveOutGetPosition can).
+    std::atomic<bool> positionFails{false};
+    std::atomic<int32_t> positionQueries{0};
     // Above 0 the position runs by itself from the start of the loop, this many times faster
     // than a real device would play; 0 leaves it to the test.
     double clockSpeed = 0;

@@ -1,10 +1,11 @@
-// The mixer's fast loops against its plain per-frame loops (the same source built with
+// The mixer's paths against its plain per-frame loops (the same source built with
 // QV_MIXER_PLAIN, under the names plainMixVoices and plainConvertBlock): over many voices with
 // random samples, loops, steps, positions and gain ramps, mixed in spans of random length,
-// both must leave the same floats, the same 16-bit samples and the same voice states, to
-// the bit.
+// every path the machine runs (plain, SSE2, AVX2; each test sets mixerPath in turn) must
+// leave the same floats, the same 16-bit samples and the same voice states, to the bit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -43,8 +44,9 @@ void makeSample(RandomSample* r, std::mt19937& rng) {
         s.loopStart = static_cast<int32_t>(rng() % length);
         s.loopLength = 1 + static_cast<int32_t>(rng() % (length - static_cast<uint32_t>(s.loopStart)));
         int32_t end = s.loopStart + s.loopLength;
-        r->values[static_cast<size_t>(end)] =
-            s.loopType == LOOP_FORWARD ? r->values[static_cast<size_t>(s.loopStart)] : r->values[static_cast<size_t>(end - 1)];
+        r->values[static_cast<size_t>(end)] = s.loopType == LOOP_FORWARD
+                                                  ? r->values[static_cast<size_t>(s.loopStart)]
+                                                  : r->values[static_cast<size_t>(end - 1)];
     }
 }
 
@@ -91,8 +93,21 @@ bool sameVoice(const Voice& x, const Voice& y) {
            x.leftTarget == y.leftTarget && x.rightTarget == y.rightTarget && x.positionInt == y.positionInt &&
            x.positionFrac == y.positionFrac && x.stepFrac == y.stepFrac && x.stepInt == y.stepInt &&
            x.direction == y.direction && x.leftSeen == y.leftSeen && x.rightSeen == y.rightSeen &&
-           x.leftGain == y.leftGain && x.rightGain == y.rightGain && bits(x.leftRampStep) == bits(y.leftRampStep) &&
-           bits(x.rightRampStep) == bits(y.rightRampStep) && x.rampFrames == y.rampFrames;
+           x.leftGain == y.leftGain && x.rightGain == y.rightGain &&
+           bits(x.leftRampStep) == bits(y.leftRampStep) && bits(x.rightRampStep) == bits(y.rightRampStep) &&
+           x.rampFrames == y.rampFrames;
+}
+
+// Every path up to the widest this machine runs.
+std::vector<MixerPath> runnablePaths() {
+    std::vector<MixerPath> paths;
+    for (MixerPath path : {MixerPath::plain, MixerPath::sse2, MixerPath::avx2})
+        if (static_cast<uint8_t>(path) <= static_cast<uint8_t>(widestMixerPath())) paths.push_back(path);
+    return paths;
+}
+
+const char* pathName(MixerPath path) {
+    return path == MixerPath::plain ? "plain" : path == MixerPath::sse2 ? "SSE2" : "AVX2";
 }
 
 class MixerPaths : public ::testing::Test {
@@ -100,7 +115,10 @@ class MixerPaths : public ::testing::Test {
     void SetUp() override {
         rampLength = 128;
         inverseRampLength = 1.0f / 128.0f;
+        // Said in the log, so that a machine without the wider paths shows.
+        std::printf("mixer paths tested here: up to %s\n", pathName(widestMixerPath()));
     }
+    void TearDown() override { mixerPath = widestMixerPath(); }
 };
 
 TEST_F(MixerPaths, FastLoopsEqualThePlainOnesToTheBit) {
@@ -134,23 +152,30 @@ TEST_F(MixerPaths, FastLoopsEqualThePlainOnesToTheBit) {
                 floats->insert(floats->end(), span.begin(), span.end());
                 pcm->insert(pcm->end(), out.begin(), out.end());
                 Voice& v = voicePool[changes[k] % mixedVoices];
-                if (v.sample && changes[k] & 0x100) v.leftTarget = static_cast<int32_t>((changes[k] >> 9) % 128);
+                if (v.sample && changes[k] & 0x100)
+                    v.leftTarget = static_cast<int32_t>((changes[k] >> 9) % 128);
             }
         };
-        std::vector<float> fastFloats, plainFloats;
-        std::vector<int16_t> fastPcm, plainPcm;
-        run(mixVoices, convertBlock, &fastFloats, &fastPcm);
-        std::vector<Voice> fastEnd(voicePool, voicePool + voicePoolSize);
+        std::vector<float> plainFloats;
+        std::vector<int16_t> plainPcm;
         run(plainMixVoices, plainConvertBlock, &plainFloats, &plainPcm);
-
-        ASSERT_EQ(fastFloats.size(), plainFloats.size());
-        for (size_t i = 0; i < fastFloats.size(); ++i)
-            ASSERT_EQ(std::memcmp(&fastFloats[i], &plainFloats[i], sizeof(float)), 0)
-                << "float " << i << ": " << fastFloats[i] << " vs " << plainFloats[i];
-        ASSERT_TRUE(fastPcm == plainPcm);
-        for (int32_t slot = 0; slot < voicePoolSize; ++slot)
-            ASSERT_EQ(std::memcmp(&fastEnd[static_cast<size_t>(slot)], &voicePool[slot], sizeof(Voice)), 0)
-                << "voice " << slot;
+        std::vector<Voice> plainEnd(voicePool, voicePool + voicePoolSize);
+        for (MixerPath path : runnablePaths()) {
+            SCOPED_TRACE(pathName(path));
+            mixerPath = path;
+            std::vector<float> fastFloats;
+            std::vector<int16_t> fastPcm;
+            run(mixVoices, convertBlock, &fastFloats, &fastPcm);
+            ASSERT_EQ(fastFloats.size(), plainFloats.size());
+            for (size_t i = 0; i < fastFloats.size(); ++i)
+                ASSERT_EQ(std::memcmp(&fastFloats[i], &plainFloats[i], sizeof(float)), 0)
+                    << "float " << i << ": " << fastFloats[i] << " vs " << plainFloats[i];
+            ASSERT_TRUE(fastPcm == plainPcm);
+            for (int32_t slot = 0; slot < voicePoolSize; ++slot)
+                ASSERT_EQ(std::memcmp(&plainEnd[static_cast<size_t>(slot)], &voicePool[slot], sizeof(Voice)),
+                          0)
+                    << "voice " << slot;
+        }
     }
 }
 
@@ -172,7 +197,8 @@ TEST_F(MixerPaths, SilentVoicesEndWhereThePlainPathPutsThem) {
             for (int32_t loopLength : {1, 2, 5})
                 for (uint64_t step : steps)
                     for (int32_t direction : {1, 2})
-                        for (uint64_t start = 0; start <= 2 * static_cast<uint64_t>(loopStart + loopLength); ++start) {
+                        for (uint64_t start = 0; start <= 2 * static_cast<uint64_t>(loopStart + loopLength);
+                             ++start) {
                             if (direction == 2 && type != LOOP_PINGPONG) continue;
                             Sample sample{};
                             sample.data = values.data();
@@ -200,12 +226,12 @@ TEST_F(MixerPaths, SilentVoicesEndWhereThePlainPathPutsThem) {
                                 plainMixVoices(span.data(), frames);
                                 plain = voicePool[0];
                                 ASSERT_TRUE(sameVoice(fast, plain))
-                                    << "loop type " << int{type} << " at " << loopStart << " of " << loopLength
-                                    << ", step " << step << ", direction " << direction << ", from " << position
-                                    << ", after a span of " << frames << ": position " << fast.positionInt << "+"
-                                    << fast.positionFrac << " direction " << fast.direction << " against "
-                                    << plain.positionInt << "+" << plain.positionFrac << " direction "
-                                    << plain.direction;
+                                    << "loop type " << int{type} << " at " << loopStart << " of "
+                                    << loopLength << ", step " << step << ", direction " << direction
+                                    << ", from " << position << ", after a span of " << frames
+                                    << ": position " << fast.positionInt << "+" << fast.positionFrac
+                                    << " direction " << fast.direction << " against " << plain.positionInt
+                                    << "+" << plain.positionFrac << " direction " << plain.direction;
                                 for (float x : span) ASSERT_EQ(x, 0.0f);
                             }
                             ++cases;
@@ -215,14 +241,20 @@ TEST_F(MixerPaths, SilentVoicesEndWhereThePlainPathPutsThem) {
 
 TEST_F(MixerPaths, ConversionsAgreeOnEveryKindOfValue) {
     std::mt19937 rng(7);
-    std::vector<float> span = {0.5f, 1.5f, 2.5f, -0.5f, -1.5f, 32767.5f, 32767.6f, -32768.5f, -40000.0f, 1e30f, -1e30f};
+    std::vector<float> span = {0.5f,     1.5f,      2.5f,      -0.5f, -1.5f, 32767.5f,
+                               32767.6f, -32768.5f, -40000.0f, 1e30f, -1e30f};
     std::uniform_real_distribution<float> wide(-70000.0f, 70000.0f);
-    while (span.size() % 2 || span.size() < 4000) span.push_back(rng() % 4 ? wide(rng) : std::round(wide(rng)) + 0.5f);
+    while (span.size() % 2 || span.size() < 4000)
+        span.push_back(rng() % 4 ? wide(rng) : std::round(wide(rng)) + 0.5f);
     int32_t frames = static_cast<int32_t>(span.size() / 2);
-    std::vector<int16_t> fast(span.size()), plain(span.size());
-    convertBlock(fast.data(), span.data(), frames);
+    std::vector<int16_t> plain(span.size());
     plainConvertBlock(plain.data(), span.data(), frames);
-    EXPECT_TRUE(fast == plain);
+    for (MixerPath path : runnablePaths()) {
+        mixerPath = path;
+        std::vector<int16_t> fast(span.size());
+        convertBlock(fast.data(), span.data(), frames);
+        EXPECT_TRUE(fast == plain) << pathName(path);
+    }
 }
 
 }  // namespace

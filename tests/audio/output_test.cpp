@@ -112,10 +112,6 @@ TEST_F(OutputTest, PlayPremixesTheWholeRingBeforeTheDeviceStarts) {
     EXPECT_EQ(fakeDevice().blocksFilledAtStart, 100u);
     EXPECT_EQ(fakeDevice().ringBytes, 353600u);
     EXPECT_EQ(fakeDevice().ring, output.waveRing);
-    // The getters read block 0 while it is heard: its position and time.
-    EXPECT_EQ(songGetOrder(song), 0);
-    EXPECT_EQ(songGetRow(song), 0);
-    EXPECT_EQ(songGetTime(song), 19);
     // Nothing more is mixed until the device moves.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(output.blocksFilled.load(), 100u);
@@ -125,6 +121,76 @@ TEST_F(OutputTest, PlayPremixesTheWholeRingBeforeTheDeviceStarts) {
     EXPECT_EQ(output.waveRing, nullptr);
     EXPECT_EQ(output.positionLog, nullptr);
     EXPECT_EQ(songGetTime(song), 0);
+}
+
+struct Heard {
+    int32_t order, row, timeMs;
+    bool operator==(const Heard&) const = default;
+};
+Heard heardNow(Song* song) {
+    return {songGetOrder(song), songGetRow(song), songGetTime(song)};
+}
+constexpr Heard nothingYet = {-1, -1, 0};
+
+// The device has taken the ring, but until its position moves no frame has reached the
+// listener: the getters report the position before the start, however often the mixing
+// thread asks, and a query that fails (which must not read as position 0, nor as any other)
+// changes nothing. The first frame heard makes block 0 the heard one.
+TEST_F(OutputTest, NothingIsHeardUntilTheDevicePlaysItsFirstFrame) {
+    ASSERT_TRUE(songPlay(song));
+    EXPECT_EQ(heardNow(song), nothingYet);
+    const int32_t queries = fakeDevice().positionQueries.load();
+    ASSERT_TRUE(waitFor([&] { return fakeDevice().positionQueries.load() >= queries + 3; }));
+    EXPECT_EQ(heardNow(song), nothingYet);
+    EXPECT_EQ(output.heardBlock.load(), nothingHeard);
+
+    // Queries fail while the device has in fact moved seven blocks on.
+    fakeDevice().positionFails = true;
+    fakeDevice().position = 7 * blockBytes;
+    const int32_t failed = fakeDevice().positionQueries.load();
+    ASSERT_TRUE(waitFor([&] { return fakeDevice().positionQueries.load() >= failed + 3; }));
+    EXPECT_EQ(heardNow(song), nothingYet);
+    EXPECT_EQ(output.blocksFilled.load(), 100u);
+
+    // One frame played: block 0 is heard, and nothing needs refilling yet.
+    fakeDevice().position = 4;
+    fakeDevice().positionFails = false;
+    ASSERT_TRUE(waitFor([] { return output.heardBlock.load() == 0; }));
+    EXPECT_EQ(heardNow(song), (Heard{0, 0, 19}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(output.blocksFilled.load(), 100u);
+
+    // A failed query in mid-play holds the heard block where it was.
+    fakeDevice().positionFails = true;
+    fakeDevice().position = 3 * blockBytes;
+    const int32_t later = fakeDevice().positionQueries.load();
+    ASSERT_TRUE(waitFor([&] { return fakeDevice().positionQueries.load() >= later + 3; }));
+    EXPECT_EQ(output.heardBlock.load(), 0);
+    fakeDevice().positionFails = false;
+    ASSERT_TRUE(waitFor([] { return output.blocksFilled.load() == 103; }));
+    EXPECT_EQ(output.heardBlock.load(), 3);
+}
+
+// The same offline, poll by poll: the device's first readings are 0.
+TEST_F(OutputTest, FirstPollsAtPositionZeroRefillNothingAndHearNothing) {
+    ASSERT_TRUE(outputReset(song));
+    ASSERT_TRUE(outputAllocateRings());
+    do fillBlock();
+    while (output.nextBlock != 0);
+    output.heardBlock.store(nothingHeard);
+    output.device = waveOutCalls.open(mixRate, 2);
+    ASSERT_NE(output.device, nullptr);
+    for (int32_t poll = 0; poll < 3; ++poll) {
+        EXPECT_EQ(refillPlayedBlocks(), 0);
+        EXPECT_EQ(heardNow(song), nothingYet);
+    }
+    // The first reading past 0 lands in block 2: blocks 0 and 1 are behind the cursor.
+    fakeDevice().position = 2 * blockBytes + 8;
+    EXPECT_EQ(refillPlayedBlocks(), 2);
+    EXPECT_EQ(output.heardBlock.load(), 2);
+    EXPECT_EQ(songGetTime(song), loggedTime(2));
+    waveOutCalls.close(output.device);
+    output.device = nullptr;
 }
 
 TEST_F(OutputTest, RefillsOnlyTheBlocksBehindTheCursor) {
@@ -171,8 +237,11 @@ TEST_F(OutputTest, PlayingTwiceStartsOver) {
     EXPECT_EQ(fakeDevice().blocksFilledAtStart, 100u);
     // 150 blocks of the first play are 150.3 ticks (151 calls), then a fresh ring of 101.
     EXPECT_EQ(fakeTicks, 151 + 101);
-    EXPECT_EQ(songGetRow(song), 0);
-    EXPECT_EQ(songGetTime(song), 19);
+    // The fresh device has played nothing yet: the old song's position is gone.
+    EXPECT_EQ(heardNow(song), nothingYet);
+    fakeDevice().position = 4;
+    ASSERT_TRUE(waitFor([] { return output.heardBlock.load() == 0; }));
+    EXPECT_EQ(heardNow(song), (Heard{0, 0, 19}));
     EXPECT_EQ(voicePool[9].sample, nullptr);
     EXPECT_EQ(voicePool[9].stepInt, 1);
     EXPECT_EQ(voicePool[200].slot, 200);
@@ -194,11 +263,40 @@ TEST_F(OutputTest, RefusalsAndStopsWithoutPlayback) {
     fakeDevice().refuseOpen = true;
     EXPECT_FALSE(songPlay(song));  // no device: the show runs silent
     EXPECT_EQ(fakeDevice().opens, 1);
+    // ... from its start at once: there is nothing to wait for.
+    EXPECT_EQ(heardNow(song), (Heard{0, 0, 0}));
     EXPECT_EQ(output.thread, nullptr);
     EXPECT_EQ(output.waveRing, nullptr);
     EXPECT_TRUE(songStop(song));
     EXPECT_EQ(output.positionLog, nullptr);
     EXPECT_EQ(fakeDevice().closes, 0);
+}
+
+// Streams that serve a file that is not a module: the loader opens it, reads and refuses it.
+void* garbageOpen(const void*) {
+    static int32_t stream;
+    return &stream;
+}
+int32_t garbageRead(void* destination, int32_t byteCount, void*) {
+    std::memset(destination, 'x', static_cast<size_t>(byteCount));
+    return byteCount;
+}
+
+// A module that fails to load is freed by the loader; the song that plays meanwhile is not
+// its business and plays on: same device, same thread, still refilled, still heard.
+TEST_F(OutputTest, AFailedLoadLeavesThePlayingSongPlaying) {
+    ASSERT_TRUE(songPlay(song));
+    fakeDevice().position = 4;
+    ASSERT_TRUE(waitFor([] { return output.heardBlock.load() == 0; }));
+    setStreamCallbacks(
+        garbageOpen, [](void*) {}, garbageRead, [](void*, int32_t, uint8_t) {}, [](void*) { return 0; });
+    EXPECT_EQ(songLoad("second", nullptr), nullptr);
+    EXPECT_EQ(fakeDevice().resets, 0);
+    EXPECT_EQ(output.currentSong, song);
+    ASSERT_NE(output.thread, nullptr);
+    fakeDevice().position = 5 * blockBytes;
+    ASSERT_TRUE(waitFor([] { return output.blocksFilled.load() == 105; }));
+    EXPECT_EQ(heardNow(song).timeMs, loggedTime(5));
 }
 
 int32_t blockAtByte(uint64_t bytes) {

@@ -101,6 +101,70 @@ TEST_F(CueSheetTest, FrameThatStartsTheMusicLeavesNoiseOffAndFiresTheFirstCue) {
     EXPECT_EQ(show.pageText, pageTable[0]);
 }
 
+// With a real device the music is heard some frames after it starts: the getters report
+// row -1 (nothing heard) until then. The boot screen, noise bars included, stays over those
+// frames and the first row heard brings the flash, the tunnel and the emblem in that very
+// frame: every frame shows the boot screen or the flash, none is blank, and the flash starts
+// with the beat, not with the hand-over to the device. A first row heard late (a frame
+// slower than row 0) is still the start.
+TEST_F(CueSheetTest, BootScreenHoldsUntilTheMusicIsHeardAndTheFlashFollowsAtOnce) {
+    const struct {
+        const char* name;
+        int32_t silentFrames;  // frames after the start with nothing heard
+        float frameSeconds;
+        int32_t firstRow;  // the first row heard
+    } cases[] = {
+        {"heard in the starting frame", 0, 0.02f, 0},          {"one frame later", 1, 0.02f, 0},
+        {"a tenth of a second at 60 fps", 6, 1.0f / 60.0f, 0}, {"slow frames", 3, 0.05f, 0},
+        {"row 0 missed by a slow frame", 2, 0.15f, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetShow();
+        fakeWorld.seconds = 2.0f;
+        advanceShow();
+        ASSERT_EQ(show.noiseBarOn, 1);
+        fakeWorld.order = fakeWorld.row = -1;
+        fakeWorld.seconds = 3.0f + c.frameSeconds / 2;
+        int32_t frame = 0;
+        for (; frame <= c.silentFrames; ++frame, fakeWorld.seconds += c.frameSeconds) {
+            if (frame == c.silentFrames) {
+                fakeWorld.order = 0;
+                fakeWorld.row = c.firstRow;
+            }
+            show.flashOn = 0;
+            advanceShow();
+            EXPECT_EQ(fakeWorld.plays, 1) << "frame " << frame;
+            EXPECT_TRUE(show.bootOn || show.flashOn) << "a blank frame: " << frame;
+            if (frame < c.silentFrames) {
+                EXPECT_EQ(show.bootOn + show.noiseBarOn, 2) << "frame " << frame;
+                EXPECT_EQ(show.flashOn + show.tunnelOn + show.emblemOn, 0) << "frame " << frame;
+                EXPECT_EQ(show.songRow, -1);
+                EXPECT_EQ(show.loopCount, -1);
+                EXPECT_FLOAT_EQ(show.clearColour[0], 0.25f);
+            }
+        }
+        // The frame the music was heard in.
+        EXPECT_EQ(show.bootOn + show.noiseBarOn, 0);
+        EXPECT_EQ(show.flashOn, 1);
+        EXPECT_FLOAT_EQ(show.flashStartClock, show.showClock);
+        EXPECT_FLOAT_EQ(show.tunnelStartClock, show.showClock);
+        EXPECT_EQ(show.tunnelOn + show.emblemOn, 2);
+        EXPECT_EQ(show.loopCount, 0);
+        EXPECT_EQ(show.songOrder, 0);
+        EXPECT_EQ(show.songRow, c.firstRow);
+        EXPECT_FLOAT_EQ(show.clearColour[2], 0.09375f);
+        EXPECT_EQ(show.pageText, pageTable[0]);
+        // The song goes on from there, and the music is not started again.
+        for (int32_t row = c.firstRow + 1; row < 64; ++row) frameAt(0, row);
+        const Cue next = frameAt(1, 0);
+        EXPECT_FALSE(next.flash);
+        EXPECT_EQ(show.songOrder, 1);
+        EXPECT_EQ(fakeWorld.plays, 1);
+        EXPECT_EQ(show.loopCount, 0);
+    }
+}
+
 // The embedded tune: 16 orders of 64 rows, restarting at order 2 after order 15.
 TEST_F(CueSheetTest, WholeSongWithRestartAtOrderTwo) {
     struct Event {

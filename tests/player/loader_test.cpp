@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "audio/output.h"
 #include "tests/player/module_fixture.h"
 
 namespace {
@@ -269,6 +270,37 @@ TEST(Loader, OpenFailureAndMissingCallbacksGiveNull) {
     EXPECT_EQ(songLoad(&bytes, nullptr), nullptr);
     EXPECT_FALSE(streamCallbacksComplete());
     EXPECT_FALSE(songFree(nullptr));
+}
+
+// Freeing a song ends the output only when that song is the one playing. A module that fails
+// to load is freed on the way out; the song playing meanwhile (offline here: reset to its
+// start, its position log and rings in place) must keep them. Then freeing the playing song
+// releases them.
+TEST(Loader, AFailedLoadLeavesTheSongThatPlaysAlone) {
+    useMemoryStreams();
+    std::vector<uint8_t> good = writeXm(simpleModule(2, {}));
+    Song* playing = loadBytes(good);
+    ASSERT_NE(playing, nullptr);
+    startSong(playing);
+    ASSERT_TRUE(outputAllocateRings());
+    fillBlock();
+    std::vector<uint8_t> bad = good;
+    bad[0] = 'e';
+    EXPECT_EQ(loadBytes(bad), nullptr);
+    EXPECT_EQ(output.currentSong, playing);
+    EXPECT_NE(output.positionLog, nullptr);
+    EXPECT_NE(output.waveRing, nullptr);
+    fillBlock();  // still mixes
+    EXPECT_EQ(output.nextBlock, 2);
+
+    Song* other = loadBytes(good);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(songFree(other));
+    EXPECT_EQ(output.currentSong, playing);
+    EXPECT_TRUE(songFree(playing));
+    EXPECT_EQ(output.currentSong, nullptr);
+    EXPECT_EQ(output.positionLog, nullptr);
+    EXPECT_EQ(output.waveRing, nullptr);
 }
 
 // Broken modules: each is either refused (null) or loads with its values clamped.
