@@ -18,7 +18,7 @@ BUILD=${BUILD:-build}
 MEASURE=${1:-40}
 LOAD=${2:-}
 cmake -S . -B "$BUILD" -DQV_FLAVOUR=full >/dev/null
-cmake --build "$BUILD" -j2 --target quorvex_faults xmrender >/dev/null
+cmake --build "$BUILD" -j2 --target quorvex_faults xmrender qv_output_sizes >/dev/null
 work=$(mktemp -d)
 # The end-to-end helpers check each step themselves and expect commands that may fail.
 set +e +o pipefail

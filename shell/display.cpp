@@ -9,6 +9,7 @@
 #include "shell/frame_stats.h"
 #include "shell/gl_state.h"
 #include "shell/timer.h"
+#include "show/frame.h"
 #include "show/layout.h"
 #include "show/show_state.h"
 
@@ -77,8 +78,8 @@ bool createDisplay(const char* caption, uint8_t placeGlyphs) {
     platformScreenSize(&screenWidth, &screenHeight);
     show.windowWidth = fullscreen ? screenWidth : windowedWidth;
     show.windowHeight = fullscreen ? screenHeight : windowedHeight;
-    show.fpsMin = 32768;
-    show.fpsMax = 0;
+    // A new display starts its own extremes; the sum and count of the statistics go on.
+    resetFrameRateExtremes();
     computeScreenLayout(show.windowWidth, show.windowHeight);
 
     PlatformDisplayRequest request = {caption,      show.windowWidth, show.windowHeight, fullscreen,
