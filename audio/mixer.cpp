@@ -30,9 +30,8 @@
 
 namespace {
 
-// 2^-32 and 2^-16: scaling by a power of two is exact in single precision.
+// 2^-32: scaling by a power of two is exact in single precision.
 constexpr float fractionScale = 1.0f / 4294967296.0f;
-constexpr float upperHalfScale = 1.0f / 65536.0f;
 
 // Positions and steps as one signed 64-bit number in units of 2^-32 sample.
 int64_t joinPosition(int32_t whole, uint32_t fraction) {
@@ -45,14 +44,6 @@ int64_t joinPosition(int32_t whole, uint32_t fraction) {
 // tie), so the whole 32-bit value is converted (through 64 bits, one instruction).
 inline float fraction(int64_t position) {
     return static_cast<float>(static_cast<int64_t>(static_cast<uint32_t>(position))) * fractionScale;
-}
-
-// data[i] and data[i + 1] at a position as one 32-bit value, data[i] in the low half (the
-// samples are little-endian 16-bit values one after the other).
-inline int32_t valuePair(const int16_t* data, int64_t position) {
-    int32_t pair;
-    std::memcpy(&pair, data + (position >> 32), sizeof pair);
-    return pair;
 }
 
 inline float interpolate(const int16_t* data, int64_t position) {
@@ -73,6 +64,17 @@ enum class Gains { Constant, PerFrame };
 // and the calling convention for vector arguments (the warning below) never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define QV_WIDE __attribute__((always_inline)) inline
+
+// 2^-16, exact like 2^-32: the scale of a fraction's upper 16-bit half.
+constexpr float upperHalfScale = 1.0f / 65536.0f;
+
+// data[i] and data[i + 1] at a position as one 32-bit value, data[i] in the low half (the
+// samples are little-endian 16-bit values one after the other).
+inline int32_t valuePair(const int16_t* data, int64_t position) {
+    int32_t pair;
+    std::memcpy(&pair, data + (position >> 32), sizeof pair);
+    return pair;
+}
 
 template <int W>
 struct Lanes {
@@ -114,15 +116,15 @@ QV_WIDE void addFrames(const typename Lanes<W>::Ints& first, const typename Lane
     const Floats f = high + low;
     const Floats s = a + f * diff;
     // Each value doubled into left and right, in frame order: the first half of the frames,
-    // then the second.
+    // then the second. (The shuffle with constant indices is the one both g++ and clang know.)
     Floats firstHalf, secondHalf;
     if constexpr (W == 4) {
-        firstHalf = __builtin_shuffle(s, Ints{0, 0, 1, 1});
-        secondHalf = __builtin_shuffle(s, Ints{2, 2, 3, 3});
+        firstHalf = __builtin_shufflevector(s, s, 0, 0, 1, 1);
+        secondHalf = __builtin_shufflevector(s, s, 2, 2, 3, 3);
     } else {
         static_assert(W == 8);
-        firstHalf = __builtin_shuffle(s, Ints{0, 0, 1, 1, 2, 2, 3, 3});
-        secondHalf = __builtin_shuffle(s, Ints{4, 4, 5, 5, 6, 6, 7, 7});
+        firstHalf = __builtin_shufflevector(s, s, 0, 0, 1, 1, 2, 2, 3, 3);
+        secondHalf = __builtin_shufflevector(s, s, 4, 4, 5, 5, 6, 6, 7, 7);
     }
     Floats firstGains = constantGains;
     Floats secondGains = constantGains;
@@ -211,9 +213,12 @@ __attribute__((target("avx2"))) void mixFramesAvx2(const int16_t* data, int64_t*
                 _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + 1)));
             __m256i first = _mm256_permutevar8x32_epi32(values, offsets);
             __m256i next = _mm256_permutevar8x32_epi32(after, offsets);
-            addFrames<8, G>(sameBits<Lanes<8>::Ints>(first), sameBits<Lanes<8>::Ints>(next),
-                            sameBits<Lanes<8>::Bits>(fractions), o, g,
-                            sameBits<Lanes<8>::Floats>(constantGains));
+            // Bit casts in place, not calls: a function outside this one's instruction set
+            // may not hand back a wide vector.
+            addFrames<8, G>(__builtin_bit_cast(Lanes<8>::Ints, first),
+                            __builtin_bit_cast(Lanes<8>::Ints, next),
+                            __builtin_bit_cast(Lanes<8>::Bits, fractions), o, g,
+                            __builtin_bit_cast(Lanes<8>::Floats, constantGains));
             positions0145 = _mm256_add_epi64(positions0145, positionStep);
             positions2367 = _mm256_add_epi64(positions2367, positionStep);
             p += 8 * delta;
