@@ -82,5 +82,5 @@ xdotool windowminimize --sync "$win"
 wait_state Iconic
 xdotool key --window "$win" Escape
 qv_ended 30 || fail "Escape tapped while minimised: the intro still runs 30 s later; $(qv_seen)"
-[ "$QV_CODE" = 27 ] || fail "Escape ended with $QV_CODE, expected 27 (the last key's code)"
+[ "$QV_CODE" = 27 ] || fail "Escape ended with $QV_CODE, expected 27"
 echo "window: ok"
