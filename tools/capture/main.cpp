@@ -46,7 +46,7 @@ struct Options {
     int32_t width = 1920;
     int32_t height = 1080;
     int32_t fps = 60;
-    RenderLimit music = {0, 0};
+    int32_t passes = 0;
     double seconds = 0;  // 0: by passes
     Output kind = Output::video;
     const char* path = nullptr;  // the video file, or the frames' folder
@@ -142,7 +142,7 @@ int parseOptions(int argc, char** argv, Options* o) {
                 std::fprintf(stderr, "capture: bad number of passes '%s': give 1 to 1000\n", argv[i]);
                 return 2;
             }
-            o->music.passes = static_cast<int32_t>(passes);
+            o->passes = static_cast<int32_t>(passes);
         } else if (arg[0] == '-' && arg[1]) {
             return usage();
         } else if (!o->path && o->kind != Output::frames) {
@@ -151,14 +151,8 @@ int parseOptions(int argc, char** argv, Options* o) {
             return usage();
         }
     }
-    if (!o->path || (o->seconds > 0 && o->music.passes > 0)) return usage();
-    if (o->seconds > 0) {
-        // The show's seconds, the boot phase's included: the music fills what is left.
-        const auto total = static_cast<uint64_t>(o->seconds * mixRate);
-        o->music.frames = total > bootSilenceFrames ? total - bootSilenceFrames : 0;
-    } else if (o->music.passes == 0) {
-        o->music.passes = 1;
-    }
+    if (!o->path || (o->seconds > 0 && o->passes > 0)) return usage();
+    if (o->seconds == 0 && o->passes == 0) o->passes = 1;
     return -1;
 }
 
@@ -281,7 +275,7 @@ int main(int argc, char** argv) {
     if (!platformFindResource(moduleResource, RESOURCE_DATA, &module, &moduleSize))
         return fail("the tune is not embedded in this program%s", "");
     static Timeline timeline;
-    if (!buildTimeline(module, moduleSize, o.music, o.fps, &timeline))
+    if (!buildTimeline(module, moduleSize, o.passes, o.seconds, o.fps, &timeline))
         return fail("the tune could not be rendered%s", "");
 
     // The sound goes beside the frames, or into a temporary file for the encoder.

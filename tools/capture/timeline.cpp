@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "audio/output.h"
+#include "player/player.h"
 #include "player/song.h"
 #include "show/frame.h"
 #include "show/show_state.h"
-
-const uint64_t bootSilenceFrames = static_cast<uint64_t>(musicStartSeconds) * mixRate;
 
 namespace {
 
@@ -36,7 +35,8 @@ Capture capture;
 // The music sample seen at the current frame; 0 before the music starts.
 uint64_t musicFrameNow() {
     const uint64_t at = soundFrameOf(capture.frame, capture.timeline->fps);
-    return at > bootSilenceFrames ? at - bootSilenceFrames : 0;
+    const uint64_t silence = capture.timeline->silenceFrames;
+    return at > silence ? at - silence : 0;
 }
 
 const TickMark* heardNow() {
@@ -44,7 +44,7 @@ const TickMark* heardNow() {
 }
 
 float captureTimer() {
-    return static_cast<float>(static_cast<double>(capture.frame) / capture.timeline->fps);
+    return captureSecondsOf(capture.frame, capture.timeline->fps);
 }
 bool capturePlay(Song*) {
     capture.musicStarted = true;
@@ -69,11 +69,27 @@ uint64_t soundFrameOf(int64_t frame, int32_t fps) {
     return static_cast<uint64_t>(frame) * mixRate / static_cast<uint64_t>(fps);
 }
 
-bool buildTimeline(const uint8_t* module, size_t size, RenderLimit musicLimit, int32_t fps,
+float captureSecondsOf(int64_t frame, int32_t fps) {
+    return static_cast<float>(static_cast<double>(frame) / fps);
+}
+
+bool buildTimeline(const uint8_t* module, size_t size, int32_t passes, double seconds, int32_t fps,
                    Timeline* timeline) {
-    timeline->sound.assign(2 * bootSilenceFrames, 0);
+    // The frame driver's own test: the music starts in the first frame past musicStartSeconds.
+    int64_t first = 0;
+    while (!(captureSecondsOf(first, fps) > musicStartSeconds)) ++first;
+    timeline->musicStartFrame = first;
+    timeline->silenceFrames = soundFrameOf(first, fps);
+    timeline->sound.assign(2 * timeline->silenceFrames, 0);
     timeline->ticks.clear();
     timeline->fps = fps;
+    RenderLimit musicLimit = {0, passes};
+    if (seconds > 0) {
+        const auto total = static_cast<uint64_t>(seconds * mixRate);
+        musicLimit = {total > timeline->silenceFrames ? total - timeline->silenceFrames : 0, 0};
+        // A show that ends before the music starts keeps only the part of the silence it lasts.
+        if (total < timeline->silenceFrames) timeline->sound.resize(2 * total);
+    }
     Song* song = loadModuleBytes(module, size);
     if (!song) return false;
     const bool anyMusic = musicLimit.frames > 0 || musicLimit.passes > 0;
