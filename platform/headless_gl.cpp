@@ -51,10 +51,26 @@ PlatformHeadlessGl* platformOpenHeadlessGl(int32_t width, int32_t height, char* 
                                        EGL_DEPTH_SIZE,
                                        16,
                                        EGL_NONE};
-    EGLConfig config;
-    EGLint configs = 0;
-    if (!eglChooseConfig(gl->display, configAttributes, &config, 1, &configs) || configs < 1)
+    // EGL lists deeper colour first (10 bits a channel where the driver has it): take a
+    // config of exactly 8 bits a channel, or the picture would be rounded twice on its way
+    // to the 8-bit frame and differ from the window's by a step here and there.
+    EGLConfig configs[64];
+    EGLint found = 0;
+    if (!eglChooseConfig(gl->display, configAttributes, configs, 64, &found) || found < 1)
         return failWith(gl, "choosing a pbuffer configuration", reason, reasonSize);
+    EGLConfig config = nullptr;
+    for (EGLint i = 0; i < found && !config; ++i) {
+        EGLint r = 0, g = 0, b = 0;
+        eglGetConfigAttrib(gl->display, configs[i], EGL_RED_SIZE, &r);
+        eglGetConfigAttrib(gl->display, configs[i], EGL_GREEN_SIZE, &g);
+        eglGetConfigAttrib(gl->display, configs[i], EGL_BLUE_SIZE, &b);
+        if (r == 8 && g == 8 && b == 8) config = configs[i];
+    }
+    if (!config) {
+        std::snprintf(reason, reasonSize, "no pbuffer configuration with 8 bits a colour");
+        platformCloseHeadlessGl(gl);
+        return nullptr;
+    }
     const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     gl->surface = eglCreatePbufferSurface(gl->display, config, surfaceAttributes);
     if (gl->surface == EGL_NO_SURFACE) return failWith(gl, "eglCreatePbufferSurface", reason, reasonSize);
