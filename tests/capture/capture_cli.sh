@@ -20,6 +20,7 @@ pass() { echo "ok: $*"; }
 # --- Command line: one line of error and the status for each mistake (the usage line comes
 # with a pointer to --help) ------------------------------------------------------------------
 mkdir "$work/empty"
+touch "$work/afile"
 while IFS='|' read -r want pattern args; do
   # shellcheck disable=SC2086
   (cd "$work" && PATH="$work/empty:/usr/bin:/bin" "$capture" $args >out.txt 2>err.txt)
@@ -41,6 +42,7 @@ done <<'CASES'
 2|usage:|--size 640x480
 1|cannot write /nonexistent/x.mp4: No such file or directory|--size 640x480 --seconds 1 /nonexistent/x.mp4
 1|cannot write /proc/x.mp4|--size 640x480 --seconds 1 /proc/x.mp4
+1|cannot write afile: Not a directory|--size 640x480 --seconds 1 --frames afile
 CASES
 (cd "$work" && PATH="$work/empty" "$capture" --size 640x480 --seconds 1 x.mp4 >out.txt 2>err.txt)
 got=$?

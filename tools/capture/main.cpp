@@ -263,6 +263,9 @@ int main(int argc, char** argv) {
     if (o.kind == Output::frames) {
         if (mkdir(o.path, 0777) != 0 && errno != EEXIST)
             return fail("cannot write %s: %s", o.path, std::strerror(errno));
+        struct stat folder;
+        if (stat(o.path, &folder) == 0 && !S_ISDIR(folder.st_mode))
+            return fail("cannot write %s: %s", o.path, std::strerror(ENOTDIR));
         if (access(o.path, W_OK) != 0) return fail("cannot write %s: %s", o.path, std::strerror(errno));
     } else {
         FILE* probe = std::fopen(o.path, "wb");
