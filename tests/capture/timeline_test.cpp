@@ -10,10 +10,7 @@
 #include "audio/output.h"
 #include "platform/resources.h"
 #include "player/player.h"
-#include "show/frame.h"
-#include "show/layout.h"
-#include "show/show_state.h"
-#include "show/text.h"
+#include "tests/frame/fake_sources.h"
 #include "tools/xmrender/render.h"
 
 namespace {
@@ -95,12 +92,7 @@ TEST_P(CaptureCues, EveryRowIsTakenInTheFirstFrameAtOrAfterItsOnset) {
     static Timeline t;
     // Past order 2, whose flash brings the whole scene in.
     ASSERT_TRUE(buildTimeline(tune.data, tune.size, 0, 20.0, fps, &t));
-    show = initialShowState();
-    text = TextState{};
-    show.windowWidth = 640;
-    show.windowHeight = 480;
-    computeScreenLayout(640, 480);
-    layoutPage(0);
+    resetShow();
     installCaptureSources(&t);
 
     int32_t rowsTaken = 0, flashes = 0;
