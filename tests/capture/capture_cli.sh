@@ -112,10 +112,13 @@ said=$(tr '\r' '\n' <"$work/cut.txt" | grep interrupted)
 frames=$(echo "$said" | sed -n 's/.*interrupted after \([0-9]*\) of.*/\1/p')
 decoded=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 "$work/cut.mp4")
 errors=$(ffmpeg -v error -i "$work/cut.mp4" -f null - 2>&1 | wc -l)
-if [ $got -eq 130 ] && [ -n "$frames" ] && [ "$frames" -gt 0 ] && [ "$decoded" = "$frames" ] && [ "$errors" -eq 0 ]; then
-  pass "interrupted: status 130, '$said', the file decodes $decoded frames without error"
+# The sound ends with the picture, not two minutes later.
+heard=$(ffprobe -v error -select_streams a -show_entries stream=duration -of csv=p=0 "$work/cut.mp4")
+if [ $got -eq 130 ] && [ -n "$frames" ] && [ "$frames" -gt 0 ] && [ "$decoded" = "$frames" ] && [ "$errors" -eq 0 ] &&
+  [ "$(echo "$heard < $frames / 60 + 0.5" | bc -l)" = 1 ]; then
+  pass "interrupted: status 130, '$said', the file decodes $decoded frames without error, sound for $heard s"
 else
-  fail "interrupted: status $got, said '$said', decoded '$decoded' frames, $errors decoding errors"
+  fail "interrupted: status $got, said '$said', decoded '$decoded' frames, $errors decoding errors, sound for $heard s"
 fi
 
 # --- The largest size named, and the default video's streams -------------------------------

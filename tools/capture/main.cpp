@@ -375,6 +375,10 @@ int main(int argc, char** argv) {
         showProgress(done, timeline.videoFrames, loopSeconds);
         std::fputc('\n', stderr);
     }
+    // Cut short, the sound ends with the picture: the encoder reads the sound file only a
+    // little ahead of the frames, so it meets the new end where the last frame ends.
+    if (stopRequested && o.kind != Output::frames)
+        truncate(wav.c_str(), 44 + static_cast<off_t>(soundFrameOf(done, o.fps)) * 4);
     // Closing the encoder's input ends its stream: it finishes the file with what it has.
     Clock::time_point t = Clock::now();
     const int32_t status = platformFinishChild(encoder);
