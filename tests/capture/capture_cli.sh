@@ -46,7 +46,9 @@ done <<'CASES'
 CASES
 (cd "$work" && PATH="$work/empty" "$capture" --size 640x480 --seconds 1 x.mp4 >out.txt 2>err.txt)
 got=$?
-if [ $got -eq 1 ] && [ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q "ffmpeg is not installed" "$work/err.txt"; then
+# ... and leaves no empty file behind.
+if [ $got -eq 1 ] && [ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q "ffmpeg is not installed" "$work/err.txt" &&
+  [ ! -e "$work/x.mp4" ]; then
   pass "no encoder: $(cat "$work/err.txt")"
 else
   fail "no encoder: status $got: $(cat "$work/err.txt")"

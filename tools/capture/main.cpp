@@ -273,40 +273,51 @@ int main(int argc, char** argv) {
         std::fclose(probe);
     }
 
+    // What an early failure leaves behind goes: the empty output made by the check above and
+    // the temporary sound.
+    std::string wav;
+    auto removeTemporary = [&]() {
+        if (o.kind != Output::frames && !wav.empty()) unlink(wav.c_str());
+    };
+    auto abandon = [&]() {
+        removeTemporary();
+        if (o.kind != Output::frames) unlink(o.path);
+    };
+
     const uint8_t* module = nullptr;
     uint32_t moduleSize = 0;
     if (!platformFindResource(moduleResource, RESOURCE_DATA, &module, &moduleSize))
-        return fail("the tune is not embedded in this program%s", "");
+        return abandon(), fail("the tune is not embedded in this program%s", "");
     static Timeline timeline;
     if (!buildTimeline(module, moduleSize, o.passes, o.seconds, o.fps, &timeline))
-        return fail("the tune could not be rendered%s", "");
+        return abandon(), fail("the tune could not be rendered%s", "");
 
     // The sound goes beside the frames, or into a temporary file for the encoder.
-    std::string wav;
     if (o.kind == Output::frames) {
         wav = std::string(o.path) + "/sound.wav";
     } else {
         const char* tmp = std::getenv("TMPDIR");
         wav = std::string(tmp && *tmp ? tmp : "/tmp") + "/capture-XXXXXX.wav";
         const int fd = mkstemps(wav.data(), 4);
-        if (fd < 0)
+        if (fd < 0) {
+            const int error = errno;
+            wav.clear();
+            abandon();
             return fail("cannot make a temporary file in %s: %s", tmp && *tmp ? tmp : "/tmp",
-                        std::strerror(errno));
+                        std::strerror(error));
+        }
         close(fd);
     }
-    auto removeTemporary = [&]() {
-        if (o.kind != Output::frames) unlink(wav.c_str());
-    };
     if (!writeWav(wav.c_str(), timeline)) {
         const int error = errno;
-        removeTemporary();
+        abandon();
         return fail("cannot write %s: %s", wav.c_str(), std::strerror(error));
     }
 
     char reason[256];
     PlatformHeadlessGl* gl = platformOpenHeadlessGl(o.width, o.height, reason, sizeof reason);
     if (!gl) {
-        removeTemporary();
+        abandon();
         return fail("no headless OpenGL: %s", reason);
     }
     // The display's part of the intro's start, without a window: the show state learns the
@@ -317,7 +328,7 @@ int main(int argc, char** argv) {
     setPerspective(o.width, o.height);
     if (!initGl(0)) {
         platformCloseHeadlessGl(gl);
-        removeTemporary();
+        abandon();
         return fail("the GL set-up failed%s", "");
     }
     installCaptureSources(&timeline);
@@ -330,7 +341,7 @@ int main(int argc, char** argv) {
     PlatformChild* encoder = platformStartChild(args.data(), &notFound, reason, sizeof reason);
     if (!encoder) {
         platformCloseHeadlessGl(gl);
-        removeTemporary();
+        abandon();
         if (notFound) return fail("the encoder ffmpeg is not installed (apt-get install ffmpeg)%s", "");
         return fail("cannot start the encoder: %s", reason);
     }
