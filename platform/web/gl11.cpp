@@ -8,7 +8,7 @@
 // Everything else (blending, culling, scissor, depth, viewport, clears) goes to WebGL as it is.
 //
 // Every draw converts its vertices on the processor into one interleaved float layout and
-// streams them into one growing vertex buffer; the matrices go to the shader as uniforms.
+// hands them to WebGL as a new store of one vertex buffer; the matrices go to the shader as uniforms.
 // Quads become triangles through a fixed index buffer. WebGL has no polygon mode: when a face
 // is to be drawn as lines, its edges are drawn as lines, after culling it here by its winding
 // in window space, since the hardware culls only triangles. GL_CLAMP becomes CLAMP_TO_EDGE:
@@ -303,7 +303,6 @@ struct Pipeline {
     bool ready;
     Program programs[STAGE_COUNT][FOG_COUNT];
     GLuint vertexBuffer, indexBuffer, quadIndexBuffer;
-    size_t vertexCapacity, vertexUsed, indexCapacity, indexUsed;
 };
 Pipeline pipeline;
 
@@ -443,22 +442,13 @@ Program* programFor(int32_t stage, int32_t fog) {
     return program->object ? program : nullptr;
 }
 
-// Copies `bytes` into the buffer bound to `target` after what this frame already put there,
-// starting afresh (a new store, so WebGL need not wait for draws still reading the old one)
-// when full. Returns the offset of the copy.
-size_t stream(GLenum target, GLuint buffer, size_t* capacity, size_t* used, const void* data, size_t bytes) {
+// Gives the buffer `buffer` a new store holding `bytes` and binds it to `target`. A new store
+// per draw and not a part of one large buffer: updating a buffer that draws still read makes
+// the browser's GL (ANGLE) copy all of it first, which cost 45 microseconds a draw for a
+// 256 KB buffer, ten times what the draw takes otherwise.
+void stream(GLenum target, GLuint buffer, const void* data, size_t bytes) {
     emscripten_glBindBuffer(target, buffer);
-    if (*used + bytes > *capacity) {
-        size_t grown = *capacity ? *capacity : 256 * 1024;
-        while (grown < bytes) grown *= 2;
-        *capacity = grown;
-        emscripten_glBufferData(target, static_cast<GLsizeiptr>(grown), nullptr, GL_STREAM_DRAW);
-        *used = 0;
-    }
-    const size_t offset = *used;
-    emscripten_glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
-    *used += (bytes + 3) & ~static_cast<size_t>(3);
-    return offset;
+    emscripten_glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -697,10 +687,9 @@ void pointAttributes(size_t offset, bool texCoords, bool colours) {
 
 void drawStagedIndices(GLenum primitive) {
     if (!staging.indexCount) return;
-    const size_t offset = stream(GL_ELEMENT_ARRAY_BUFFER, pipeline.indexBuffer, &pipeline.indexCapacity,
-                                 &pipeline.indexUsed, staging.indices, sizeof(uint16_t) * staging.indexCount);
-    emscripten_glDrawElements(primitive, staging.indexCount, GL_UNSIGNED_SHORT,
-                              reinterpret_cast<const void*>(offset));
+    stream(GL_ELEMENT_ARRAY_BUFFER, pipeline.indexBuffer, staging.indices,
+           sizeof(uint16_t) * staging.indexCount);
+    emscripten_glDrawElements(primitive, staging.indexCount, GL_UNSIGNED_SHORT, nullptr);
 }
 
 bool facesPrimitive(GLenum mode) {
@@ -833,9 +822,9 @@ bool fillOnly() {
 // Draws `count` staged vertices as `mode`, in order.
 void drawStagedSequence(GLenum mode, int32_t count, bool texCoords, bool colours) {
     if (count <= 0 || !preparePipeline() || !useProgram()) return;
-    const size_t offset =
-        stream(GL_ARRAY_BUFFER, pipeline.vertexBuffer, &pipeline.vertexCapacity, &pipeline.vertexUsed,
-               staging.vertices, static_cast<size_t>(vertexBytes) * count);
+    stream(GL_ARRAY_BUFFER, pipeline.vertexBuffer, staging.vertices,
+           static_cast<size_t>(vertexBytes) * count);
+    const size_t offset = 0;
     if (!facesPrimitive(mode) ||
         (fillOnly() && mode != GL_QUADS && mode != GL_QUAD_STRIP && mode != GL_POLYGON)) {
         pointAttributes(offset, texCoords, colours);
@@ -1005,10 +994,9 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indic
     if (high - low >= 65536) return fail(GL_OUT_OF_MEMORY);
     const int32_t range = static_cast<int32_t>(high - low + 1);
     if (!convertArrays(static_cast<int32_t>(low), range) || !preparePipeline() || !useProgram()) return;
-    const size_t offset =
-        stream(GL_ARRAY_BUFFER, pipeline.vertexBuffer, &pipeline.vertexCapacity, &pipeline.vertexUsed,
-               staging.vertices, static_cast<size_t>(vertexBytes) * range);
-    pointAttributes(offset, fixed.texCoordArray.enabled, fixed.colourArray.enabled);
+    stream(GL_ARRAY_BUFFER, pipeline.vertexBuffer, staging.vertices,
+           static_cast<size_t>(vertexBytes) * range);
+    pointAttributes(0, fixed.texCoordArray.enabled, fixed.colourArray.enabled);
     staging.indexCount = 0;
     if (!facesPrimitive(mode) ||
         (fillOnly() && mode != GL_QUADS && mode != GL_QUAD_STRIP && mode != GL_POLYGON)) {
