@@ -29,6 +29,7 @@
     mixMs: 0,
     mixedBlocks: 0,
     audio: 'none',  // 'worklet', 'script-processor' or 'none' once the sound device is chosen
+    lateFrames: 0,  // frames the sound device played before the program had rewritten them
     show() {
       const m = window.Module;
       if (!m || !m._qvShowOrder) return {order: -1, row: -1, seconds: 0};
@@ -251,6 +252,7 @@
       const node = new AudioWorkletNode(ctx, 'quorvex-ring', {numberOfInputs: 0, outputChannelCount: [2]});
       node.port.onmessage = (e) => {
         if (e.data.type === 'started') owner.startFrame = e.data.frame;
+        else if (e.data.type === 'late') qv.lateFrames = e.data.frames;
       };
       node.connect(ctx.destination);
       owner.node = node;
@@ -259,7 +261,7 @@
     }
     // The same ring, played by the main thread in 4096-frame buffers.
     const node = ctx.createScriptProcessor(4096, 0, 2);
-    let cursor = 0;
+    let cursor = 0, played = 0, written = 0;
     node.onaudioprocess = (e) => {
       const left = e.outputBuffer.getChannelData(0), right = e.outputBuffer.getChannelData(1);
       const ring = owner.ring;
@@ -271,13 +273,23 @@
         right[i] = ring[2 * cursor + 1] / 32768;
         if (++cursor === frames) cursor = 0;
       }
+      const stale = Math.min(left.length, played + left.length - written);
+      played += left.length;
+      if (stale > 0) qv.lateFrames += stale;
     };
     node.connect(ctx.destination);
     owner.node = node;
     owner.send = (message) => {
-      if (message.type === 'start') (owner.ring = message.ring), (cursor = 0);
-      else if (message.type === 'write' && owner.ring) owner.ring.set(message.data, message.frame * 2);
-      else if (message.type === 'stop') owner.ring = null;
+      if (message.type === 'start') {
+        owner.ring = message.ring;
+        cursor = played = qv.lateFrames = 0;
+        written = message.ring.length / 2;
+      } else if (message.type === 'write' && owner.ring) {
+        owner.ring.set(message.data, message.frame * 2);
+        written += message.data.length / 2;
+      } else if (message.type === 'stop') {
+        owner.ring = null;
+      }
     };
   }
 
