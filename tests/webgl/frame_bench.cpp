@@ -8,12 +8,12 @@
 // what each costs.
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+
+#include "tests/webgl/harness.h"
 
 namespace {
 
@@ -144,19 +144,10 @@ EM_BOOL runOnce(double, void*) {
 }  // namespace
 
 int main() {
-    EmscriptenWebGLContextAttributes attributes;
-    emscripten_webgl_init_context_attributes(&attributes);
-    attributes.alpha = false;
-    attributes.antialias = false;
-    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context("#canvas", &attributes);
-    if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
+    if (!openWebContext()) {
         std::printf("frame_bench: no WebGL context\n");
         return 1;
     }
-#ifdef BENCH_ON_EMULATION
-    emscripten_run_script(
-        "Module.useWebGL = true; Browser.moduleContextCreatedCallbacks.forEach(function(c) { c(); })");
-#endif
     emscripten_set_canvas_element_size("#canvas", width, height);
     glViewport(0, 0, width, height);
     glEnableClientState(GL_VERTEX_ARRAY);

@@ -24,7 +24,7 @@ def build(out, route):
     if route == "layer":
         command.append(os.path.join(SOURCE, "platform/web/gl11.cpp"))
     else:
-        command += ["-DBENCH_ON_EMULATION", "-sLEGACY_GL_EMULATION=1", "-sGL_UNSAFE_OPTS=0"]
+        command += ["-DGL_ON_EMULATION", "-sLEGACY_GL_EMULATION=1", "-sGL_UNSAFE_OPTS=0"]
     subprocess.run(command, env=env, check=True, capture_output=True)
     with open(os.path.join(out, "index.html"), "w") as f:
         f.write(PAGE)

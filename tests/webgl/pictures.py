@@ -1,6 +1,18 @@
-"""Reading, comparing and showing RGB pictures (binary PPM) without outside modules."""
+"""Reading, comparing and showing RGB pictures (binary PPM) without outside modules, and
+running the programs that make them."""
 import struct
+import subprocess
+import sys
 import zlib
+
+
+def run(command, **kwargs):
+    """Runs `command`; on failure prints its output and leaves with status 2 (could not run)."""
+    result = subprocess.run(command, capture_output=True, text=True, **kwargs)
+    if result.returncode != 0:
+        sys.stderr.write(f"{' '.join(command)} failed ({result.returncode}):\n{result.stdout}{result.stderr}")
+        sys.exit(2)
+    return result
 
 
 def read_ppm(data):

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/webgl/harness.h"
+
 #ifndef GL_BGR_EXT
 #define GL_BGR_EXT 0x80E0
 #endif
@@ -55,7 +57,7 @@ void expect(bool held, const char* what) {
     if (!held && !failure[0]) std::snprintf(failure, sizeof failure, "%s", what);
 }
 
-#ifdef SCENE_ON_EMULATION
+#ifdef GL_ON_EMULATION
 // Emscripten's legacy GL emulation takes no BGR bytes and has no gluBuild2DMipmaps, no
 // glGetTexLevelParameteriv and no glGetTexImage: for measuring what it draws, this build
 // uploads RGB level 0 only and skips the read-back.
@@ -75,7 +77,7 @@ void uploadImage(uint8_t* bgr) {
 #endif
 
 void loadTextures() {
-#ifdef SCENE_ON_EMULATION
+#ifdef GL_ON_EMULATION
     GLuint generated[2];
     glGenTextures(2, generated);
     checkerName = generated[0], glowName = generated[1];
@@ -96,7 +98,7 @@ void loadTextures() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wraps[i]);
     }
 
-#ifndef SCENE_ON_EMULATION
+#ifndef GL_ON_EMULATION
     // Reading back: the size, and level 0 as RGB rows in the order they were given.
     GLint width = 0, height = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
@@ -273,23 +275,10 @@ void drawScene() {
     drawFoggedQuads();
     drawFlatLayers();
     drawWireframe();
-#ifndef SCENE_ON_EMULATION
+#ifndef GL_ON_EMULATION
     // The emulation fails several of the calls (see scene_check.py); its picture shows how.
     expect(glGetError() == GL_NO_ERROR, "GL error");
 #endif
-}
-
-// The picture as a binary PPM, top row first; `rgba` holds GL's rows bottom first.
-size_t toPpm(const uint8_t* rgba, uint8_t* out) {
-    const int header =
-        std::sprintf(reinterpret_cast<char*>(out), "P6\n%d %d\n255\n", sceneWidth, sceneHeight);
-    uint8_t* p = out + header;
-    for (int32_t y = sceneHeight - 1; y >= 0; --y)
-        for (int32_t x = 0; x < sceneWidth; ++x) {
-            std::memcpy(p, rgba + 4 * (y * sceneWidth + x), 3);
-            p += 3;
-        }
-    return static_cast<size_t>(p - out);
 }
 
 uint8_t pixels[sceneWidth * sceneHeight * 4];
@@ -298,9 +287,6 @@ uint8_t ppm[sceneWidth * sceneHeight * 3 + 32];
 }  // namespace
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#include <emscripten/html5.h>
-
 // The page reads the outcome through these after main has run.
 size_t pictureBytes;
 
@@ -317,27 +303,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE size_t scenePictureBytes() {
 }
 
 int main() {
-    EmscriptenWebGLContextAttributes attributes;
-    emscripten_webgl_init_context_attributes(&attributes);
-    // As the show's page makes it: no alpha, no multisampling, a depth buffer.
-    attributes.alpha = false;
-    attributes.antialias = false;
-    attributes.depth = true;
-    attributes.preserveDrawingBuffer = true;
-    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context("#canvas", &attributes);
-    if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
+    if (!openWebContext()) {
         std::snprintf(failure, sizeof failure, "no WebGL context");
         return 1;
     }
-#ifdef SCENE_ON_EMULATION
-    // The emulation sets itself up only for contexts made through Emscripten's Browser object
-    // (SDL, GLUT, EGL); one made through the HTML5 interface needs its callbacks run.
-    emscripten_run_script(
-        "Module.useWebGL = true; Browser.moduleContextCreatedCallbacks.forEach(function(c) { c(); })");
-#endif
     drawScene();
-    glReadPixels(0, 0, sceneWidth, sceneHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    pictureBytes = toPpm(pixels, ppm);
+    pictureBytes = readPicture(sceneWidth, sceneHeight, pixels, ppm);
     return 0;
 }
 #else
@@ -355,18 +326,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     drawScene();
-    glReadPixels(0, 0, sceneWidth, sceneHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    const size_t bytes = readPicture(sceneWidth, sceneHeight, pixels, ppm);
     platformCloseHeadlessGl(gl);
     if (failure[0]) {
         std::fprintf(stderr, "failed: %s\n", failure);
         return 1;
     }
-    FILE* file = std::fopen(argv[1], "wb");
-    const size_t bytes = toPpm(pixels, ppm);
-    if (!file || std::fwrite(ppm, 1, bytes, file) != bytes || std::fclose(file) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return writeFile(argv[1], ppm, bytes) ? 0 : 1;
 }
 #endif

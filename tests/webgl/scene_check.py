@@ -18,22 +18,14 @@ import argparse
 import base64
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pictures  # noqa: E402
+from pictures import run  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WARNINGS = ["-std=c++20", "-O2", "-Wall", "-Wextra", "-Wpedantic", "-I" + SOURCE]
-
-
-def run(command, **kwargs):
-    result = subprocess.run(command, capture_output=True, text=True, **kwargs)
-    if result.returncode != 0:
-        sys.stderr.write(f"{' '.join(command)} failed ({result.returncode}):\n{result.stdout}{result.stderr}")
-        sys.exit(2)
-    return result
 
 
 def build_native(out):
@@ -53,7 +45,7 @@ def build_web(out, route):
     if route == "layer":
         command = ["emcc", *WARNINGS, scene, os.path.join(SOURCE, "platform/web/gl11.cpp"), *common]
     else:
-        command = ["emcc", *WARNINGS, "-DSCENE_ON_EMULATION", scene, "-sLEGACY_GL_EMULATION=1",
+        command = ["emcc", *WARNINGS, "-DGL_ON_EMULATION", scene, "-sLEGACY_GL_EMULATION=1",
                    "-sGL_UNSAFE_OPTS=0", "-sGL_FFP_ONLY=0", *common]
     run(command, env=env)
     with open(os.path.join(SOURCE, "tests/webgl/scene.html")) as f, open(os.path.join(out, "index.html"), "w") as g:
