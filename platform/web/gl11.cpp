@@ -116,8 +116,9 @@ constexpr int32_t textureCapacity = 32;
 struct TextureRecord {
     GLuint name;  // 0: free slot
     GLuint object;
-    bool bound;     // glIsTexture is true from the first bind on
-    GLenum format;  // GL_RGB or GL_RGBA, 0 before an image
+    bool bound;      // glIsTexture is true from the first bind on
+    GLenum format;   // GL_RGB or GL_RGBA, 0 before an image
+    GLenum storage;  // what WebGL holds: the format, or GL_RGB once copied into without alpha
     int32_t width, height;
     uint8_t* pixels;  // level 0, tight rows, bottom row first
     bool stale;       // level 0 changed on the GPU since the copy
@@ -269,7 +270,7 @@ bool storeLevelZero(GLint internal, GLsizei width, GLsizei height, GLenum format
     }
     std::free(texture->pixels);
     texture->pixels = image;
-    texture->format = base;
+    texture->format = texture->storage = base;
     texture->width = width;
     texture->height = height;
     texture->stale = false;
@@ -301,6 +302,7 @@ constexpr int32_t quadsPerDraw = 16384;
 
 struct Pipeline {
     bool ready;
+    GLint alphaBits;  // of the drawing buffer, -1 until asked
     Program programs[STAGE_COUNT][FOG_COUNT];
     GLuint vertexBuffer, indexBuffer, quadIndexBuffer;
 };
@@ -432,6 +434,7 @@ bool preparePipeline() {
     // Caller rows come converted and tight.
     emscripten_glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     emscripten_glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    pipeline.alphaBits = -1;
     pipeline.ready = true;
     return true;
 }
@@ -1364,8 +1367,25 @@ void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
 
 void glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
                          GLsizei width, GLsizei height) {
+    TextureRecord* texture = textures.current;
+    if (!preparePipeline()) return;
+    if (pipeline.alphaBits < 0) emscripten_glGetIntegerv(GL_ALPHA_BITS, &pipeline.alphaBits);
+    if (texture && level == 0 && texture->storage == GL_RGBA && pipeline.alphaBits == 0 && !texture->stale) {
+        // WebGL copies nothing from a drawing buffer without alpha into an RGBA texture, where
+        // GL reads the missing alpha as 1. The texture is kept as RGB from here on, whose
+        // alpha samples as 1 as well; it keeps its format for the texture environment.
+        const int32_t count = texture->width * texture->height;
+        uint8_t* rgb = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(count) * 3 + 1));
+        if (!rgb) return fail(GL_OUT_OF_MEMORY);
+        for (int32_t i = 0; i < count; ++i) std::memcpy(rgb + 3 * i, texture->pixels + 4 * i, 3);
+        emscripten_glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, texture->width, texture->height, 0, GL_RGB,
+                                GL_UNSIGNED_BYTE, rgb);
+        std::free(rgb);
+        texture->storage = GL_RGB;
+        texture->mipmapped = false;
+    }
     emscripten_glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
-    if (textures.current && level == 0) textures.current->stale = true;
+    if (texture && level == 0) texture->stale = true;
 }
 
 void glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params) {

@@ -144,11 +144,10 @@ EM_BOOL runOnce(double, void*) {
 }  // namespace
 
 int main() {
-    if (!openWebContext()) {
+    if (!openWebContext(width, height)) {
         std::printf("frame_bench: no WebGL context\n");
         return 1;
     }
-    emscripten_set_canvas_element_size("#canvas", width, height);
     glViewport(0, 0, width, height);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);

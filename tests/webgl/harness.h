@@ -26,11 +26,13 @@ inline size_t readPicture(int32_t width, int32_t height, uint8_t* rgba, uint8_t*
 
 #include "platform/web/gl11.h"
 
-// Makes the page's #canvas a WebGL context as the show's page does (no alpha, no
-// multisampling, a depth buffer) and current; false when the browser gives none. Built with
+// Makes the page's #canvas width x height pixels and a WebGL context as the show's page does
+// (no alpha, no multisampling, a depth buffer), and current; false when the browser gives none. Built with
 // GL_ON_EMULATION, Emscripten's legacy GL emulation is set up for it as the page does for
 // its own context; otherwise the web layer starts afresh.
-inline bool openWebContext() {
+inline bool openWebContext(int32_t width, int32_t height) {
+    if (emscripten_set_canvas_element_size("#canvas", width, height) != EMSCRIPTEN_RESULT_SUCCESS)
+        return false;
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.alpha = false;

@@ -173,6 +173,15 @@ void setOrtho() {
     glLoadIdentity();
 }
 
+// A quad in pixels whose colour is the texel's, through GL_REPLACE.
+void drawReplacedQuad(const GLint* corners, const float* coords) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glVertexPointer(2, GL_INT, 0, corners);
+    glTexCoordPointer(2, GL_FLOAT, 0, coords);
+    glDrawArrays(GL_QUADS, 0, 4);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
 void drawFlatLayers() {
     setOrtho();
     // Shaded strips: source times source colour plus destination times source alpha.
@@ -231,13 +240,9 @@ void drawFlatLayers() {
     // The scanline filter: the texel with the colour's alpha, times what is there.
     glBlendFunc(GL_DST_COLOR, GL_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     static const GLint right[8] = {320, 0, 200, 0, 200, 240, 320, 240};
     static const float rows[8] = {0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.875f, 0.5f, 1.875f};
-    glVertexPointer(2, GL_INT, 0, right);
-    glTexCoordPointer(2, GL_FLOAT, 0, rows);
-    glDrawArrays(GL_QUADS, 0, 4);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    drawReplacedQuad(right, rows);
 }
 
 // Outlines as F2 draws them: untextured, front faces as lines; a back face stays culled.
@@ -264,6 +269,31 @@ void drawWireframe() {
     glDisable(GL_CULL_FACE);
 }
 
+// As the tunnel's reduced clouds: part of the picture copied into an RGBA texture of a size
+// that is no power of two, from a drawing buffer without alpha, and drawn back stretched,
+// opaque, through GL_REPLACE.
+void drawCopiedPicture() {
+    GLuint copy = 0;
+    glGenTextures(1, &copy);
+    glBindTexture(GL_TEXTURE_2D, copy);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 90, 60, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 10, 130, 90, 60);
+    setOrtho();
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glColor4f(0.2f, 0.2f, 0.2f, 0.0f);
+    static const GLint corner[8] = {310, 20, 220, 20, 220, 110, 310, 110};
+    static const float whole[8] = {1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+    drawReplacedQuad(corner, whole);
+    glEnable(GL_BLEND);
+    glDeleteTextures(1, &copy);
+    expect(!glIsTexture(copy), "deleted texture name");
+}
+
 void drawScene() {
     glClearColor(0.05f, 0.1f, 0.15f, 1.0f);
     glClearDepth(1.0);
@@ -275,6 +305,7 @@ void drawScene() {
     drawFoggedQuads();
     drawFlatLayers();
     drawWireframe();
+    drawCopiedPicture();
 #ifndef GL_ON_EMULATION
     // The emulation fails several of the calls (see scene_check.py); its picture shows how.
     expect(glGetError() == GL_NO_ERROR, "GL error");
@@ -303,7 +334,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE size_t scenePictureBytes() {
 }
 
 int main() {
-    if (!openWebContext()) {
+    if (!openWebContext(sceneWidth, sceneHeight)) {
         std::snprintf(failure, sizeof failure, "no WebGL context");
         return 1;
     }

@@ -11,11 +11,15 @@ A moment passes when at least 99 % of its pixels are within 2 of Mesa's and at m
 Writes NAME-mesa.png, NAME-web.png and NAME-diff.png into OUT. Exit status 0 when all pass,
 1 when a picture is wrong, 2 when something could not run.
 
-    tests/webgl/show_check.py DESKTOP_BUILD WEB_BUILD OUT [--route layer|emulation]
+    tests/webgl/show_check.py DESKTOP_BUILD WEB_BUILD OUT [--route layer|emulation] [--size WxH]
+
+`--size` draws at another window size than 640 x 480 (from 820 rows on, the tunnel's clouds
+take their reduced path).
 
 `--route emulation` draws the web side on Emscripten's legacy GL emulation (with
 platform/web/gl_emulation_gaps.cpp, as the page's emulation build does), for comparison.
 """
+import argparse
 import base64
 import os
 import re
@@ -32,12 +36,12 @@ LIBRARIES = ["libintrolib.a", "libmodplayer.a", "libqplatform.a", "libmodplayer_
              "resources/libqresources.a"]
 
 
-def desktop_pictures(build, out):
+def desktop_pictures(build, out, size):
     binary = os.path.join(out, "show_native")
     libraries = [os.path.join(build, p) for p in
                  ["tools/capture/libcapture_core.a", "tools/xmrender/libxmrender_core.a", *LIBRARIES[:3],
                   "platform/libqplatform_capture.a", *LIBRARIES[3:], "libqplatform.a"]]
-    run(["g++", "-std=c++20", "-O2", "-I" + SOURCE, os.path.join(SOURCE, "tests/webgl/show_frames.cpp"), "-o",
+    run(["g++", "-std=c++20", "-O2", *size, "-I" + SOURCE, os.path.join(SOURCE, "tests/webgl/show_frames.cpp"), "-o",
          binary, *libraries, "-lSDL2", "-lEGL", "-lGL", "-lGLU", "-lpthread", "-ldl"])
     print(run([binary, out]).stdout, end="")
     found = {}
@@ -47,14 +51,14 @@ def desktop_pictures(build, out):
     return found
 
 
-def web_pictures(build, out, route):
+def web_pictures(build, out, route, size):
     env = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
     if route == "layer":
         gl = [os.path.join(SOURCE, "platform/web/gl11.cpp")]
     else:
         gl = ["-DGL_ON_EMULATION", os.path.join(SOURCE, "platform/web/gl_emulation_gaps.cpp"),
               "-sLEGACY_GL_EMULATION=1", "-sGL_UNSAFE_OPTS=0"]
-    run(["emcc", "-std=c++20", "-O2", "-I" + SOURCE, os.path.join(SOURCE, "tests/webgl/show_frames.cpp"),
+    run(["emcc", "-std=c++20", "-O2", *size, "-I" + SOURCE, os.path.join(SOURCE, "tests/webgl/show_frames.cpp"),
          os.path.join(SOURCE, "tools/capture/timeline.cpp"), os.path.join(SOURCE, "tools/xmrender/render.cpp"),
          *gl, *[os.path.join(build, p) for p in LIBRARIES],
          "-sINITIAL_MEMORY=268435456", "-sEXPORTED_RUNTIME_METHODS=UTF8ToString", "-sSINGLE_FILE=1", "-o",
@@ -76,18 +80,19 @@ def web_pictures(build, out, route):
 
 
 def main():
-    arguments = sys.argv[1:]
-    route = "layer"
-    if len(arguments) == 5 and arguments[3] == "--route" and arguments[4] in ("layer", "emulation"):
-        route = arguments[4]
-        arguments = arguments[:3]
-    if len(arguments) != 3:
-        sys.stderr.write(__doc__)
-        return 2
-    desktop_build, web_build, out = arguments
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("desktop_build")
+    parser.add_argument("web_build")
+    parser.add_argument("out")
+    parser.add_argument("--route", choices=["layer", "emulation"], default="layer")
+    parser.add_argument("--size", default="640x480")
+    args = parser.parse_args()
+    desktop_build, web_build, out, route = args.desktop_build, args.web_build, args.out, args.route
+    width, height = (int(v) for v in args.size.split("x"))
+    size = [f"-DFRAME_WIDTH={width}", f"-DFRAME_HEIGHT={height}"]
     os.makedirs(out, exist_ok=True)
-    mesa = desktop_pictures(desktop_build, out)
-    web = web_pictures(web_build, out, route)
+    mesa = desktop_pictures(desktop_build, out, size)
+    web = web_pictures(web_build, out, route, size)
     failed = False
     for name in MOMENTS:
         width, height, pixels = mesa[name]

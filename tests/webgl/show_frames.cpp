@@ -24,7 +24,13 @@
 
 namespace {
 
-constexpr int32_t frameWidth = 640, frameHeight = 480, fps = 30;
+// The window's size; from 820 rows on the tunnel draws its clouds reduced and stretches
+// them (a copy of the framebuffer into a texture), which a build at such a size covers.
+#ifndef FRAME_WIDTH
+#define FRAME_WIDTH 640
+#define FRAME_HEIGHT 480
+#endif
+constexpr int32_t frameWidth = FRAME_WIDTH, frameHeight = FRAME_HEIGHT, fps = 30;
 constexpr int32_t moduleResource = 313;
 constexpr double showSeconds = 60.0;
 
@@ -141,7 +147,7 @@ EMSCRIPTEN_KEEPALIVE size_t showPictureBytes(int i) {
 }
 
 int main() {
-    if (!openWebContext()) {
+    if (!openWebContext(frameWidth, frameHeight)) {
         std::snprintf(failure, sizeof failure, "no WebGL context");
         return 1;
     }
