@@ -54,16 +54,6 @@ EM_JS(void, pageCloseDisplay, (), { qvPage.closeDisplay(); });
 EM_JS(int, pageNextEvent, (), { return qvPage.nextEvent(); });
 EM_JS(void, pageSetTitle, (const char* caption), { document.title = UTF8ToString(caption); });
 EM_JS(void, pageEnded, (), { qvPage.ended(null); });
-#ifdef QV_GL_EMULATION
-// Emscripten's GL emulation sets itself up for contexts its own libraries create; this one
-// is ours, so it is told here, for each new context.
-EM_JS(void, setUpGlEmulation, (), {
-    Module.useWebGL = true;
-    Module.ctx = GLctx;
-    GLImmediate.initted = false;
-    Browser.moduleContextCreatedCallbacks.forEach(function(created) { created(); });
-});
-#endif
 // clang-format on
 
 }  // namespace
@@ -112,11 +102,8 @@ int32_t platformOpenDisplay(const PlatformDisplayRequest* request, PlatformDispl
     if (platformFault("make-current") ||
         emscripten_webgl_make_context_current(theDisplay.context) != EMSCRIPTEN_RESULT_SUCCESS)
         return OPEN_FAILED_MAKE_CURRENT;
-#ifdef QV_GL_EMULATION
-    setUpGlEmulation();
-#else
+    // A new context has none of the GL objects the layer knew.
     glLayerForgetContext();
-#endif
     if (times) times->context = times->shown = platformCounter();
     return OPEN_OK;
 }

@@ -17,7 +17,7 @@ Writes NAME-mesa.png, NAME-web.png and NAME-diff.png into OUT. Exit status 0 whe
 take their reduced path).
 
 `--route emulation` draws the web side on Emscripten's legacy GL emulation (with
-platform/web/gl_emulation_gaps.cpp, as the page's emulation build does), for comparison.
+tests/webgl/emulation_gaps.cpp), for comparison.
 """
 import argparse
 import base64
@@ -56,7 +56,7 @@ def web_pictures(build, out, route, size):
     if route == "layer":
         gl = [os.path.join(SOURCE, "platform/web/gl11.cpp")]
     else:
-        gl = ["-DGL_ON_EMULATION", os.path.join(SOURCE, "platform/web/gl_emulation_gaps.cpp"),
+        gl = ["-DGL_ON_EMULATION", os.path.join(SOURCE, "tests/webgl/emulation_gaps.cpp"),
               "-sLEGACY_GL_EMULATION=1", "-sGL_UNSAFE_OPTS=0"]
     run(["emcc", "-std=c++20", "-O2", *size, "-I" + SOURCE, os.path.join(SOURCE, "tests/webgl/show_frames.cpp"),
          os.path.join(SOURCE, "tools/capture/timeline.cpp"), os.path.join(SOURCE, "tools/xmrender/render.cpp"),
