@@ -4,6 +4,7 @@ SwiftShader, driven through its DevTools protocol, the page served by a plain lo
 
     page_test.py show PAGE_DIR CAPTURE XMRENDER MODULE INTRO
     page_test.py answers PAGE_DIR
+    page_test.py play PAGE_DIR SECONDS
 
 show: one run as a person would see it: the page loads with no error and asks its question;
 a click on No gives the 640 x 480 show, which runs; screenshots of the boot screen, the noise
@@ -16,6 +17,9 @@ byte; Escape ends the show: the page says so, offers to start again, and mixes n
 
 answers: each way to answer the question (the buttons, and Escape, Enter, N, Y from the
 keyboard) gives the show at its size, and Escape ends it.
+
+play: the show with its sound on for SECONDS of music, then Escape (for pulse_sound.sh, which
+records what the sound server played).
 
 Exit status 0 when every check holds; each check prints one line, ok or FAIL, with what it saw.
 """
@@ -471,6 +475,20 @@ def answers(page_dir):
                 check(not page.problems(), f"{how}: no console error or exception", listed(page.problems()))
 
 
+# --- the sound through a sound server ---------------------------------------------------------
+def play(page_dir, seconds):
+    """The show with its sound on (through the sound server PULSE_SERVER names) for SECONDS of
+    music, then Escape."""
+    with Server(page_dir) as server, cdp.Browser(1280, 800, audible=True) as browser:
+        page = open_page(browser, server)
+        page.click("#no")
+        if not show_runs(page, 640, 480, "No clicked"):
+            raise SystemExit(1)
+        wait_seconds(page, 3 + float(seconds))
+        end_with_escape(page, "with sound")
+        check(not page.problems(), "no console error or exception", listed(page.problems()))
+
+
 def main():
     t0 = time.monotonic()
     if len(sys.argv) > 2 and not os.path.isfile(os.path.join(sys.argv[2], "index.html")):
@@ -479,6 +497,8 @@ def main():
         the_show(*sys.argv[2:])
     elif len(sys.argv) == 3 and sys.argv[1] == "answers":
         answers(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "play":
+        play(sys.argv[2], sys.argv[3])
     else:
         sys.exit(__doc__)
     print(f"{len(failures)} failed, in {time.monotonic() - t0:.1f} s")
