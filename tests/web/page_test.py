@@ -151,7 +151,7 @@ def wait_seconds(page, seconds):
 
 
 def ref(refs, k):
-    return P.load(P.frame_path(refs, max(0, min(k, CAPTURE_SECONDS * FPS))))
+    return P.load(P.frame_path(refs, max(0, min(k, CAPTURE_SECONDS * FPS - 1))))
 
 
 def nearest(t):
