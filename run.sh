@@ -3,11 +3,21 @@
 # about 25 seconds on a virtual display, answers the start question with No, and leaves
 # screenshots and the sound it played in a folder under run-output/, whose path it prints.
 # QV_BUILD_DIR picks another build folder than build/.
+#
+# ./run.sh --web builds the web page instead (build-web/web/) and serves it on this machine
+# at http://localhost:8000/ (QV_WEB_PORT picks another port) until Ctrl+C.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
 qv_install_packages
+if [ "${1:-}" = "--web" ]; then
+  qv_build_preset web
+  port=${QV_WEB_PORT:-8000}
+  echo "The intro's page: http://localhost:$port/ (the folder build-web/web/; Ctrl+C stops serving)"
+  # Bound to this machine only: the folder is meant for a real web host, not this server.
+  exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/web
+fi
 build=${QV_BUILD_DIR:-build}
 qv_configure "$build" full
 cmake --build "$build" -j"$(nproc)" --target quorvex

@@ -67,7 +67,8 @@ void resetChannels(const Song* song) {
 }
 
 // The log is read by the main thread while the mixing thread writes other entries of it.
-// Every byte goes through an atomic access (free on the processors we run on), so the packed
+// Every byte goes through an atomic access (free on the processors we run on; the compilers'
+// builtins, since not every standard library we build with has std::atomic_ref), so the packed
 // 6-byte layout stays while a racing read is still well defined. The stores release and the
 // loads acquire: a reader that sees a byte of a rewritten entry also sees heardBlock already
 // moved past it, and heardPosition then takes the newer entry instead.
@@ -77,8 +78,7 @@ void storeLogEntry(int32_t block, uint8_t order, uint8_t row, int32_t timeMs) {
     bytes[1] = row;
     std::memcpy(bytes + 2, &timeMs, sizeof timeMs);
     auto* entry = reinterpret_cast<uint8_t*>(&output.positionLog[block]);
-    for (size_t i = 0; i < sizeof bytes; ++i)
-        std::atomic_ref<uint8_t>(entry[i]).store(bytes[i], std::memory_order_release);
+    for (size_t i = 0; i < sizeof bytes; ++i) __atomic_store_n(&entry[i], bytes[i], __ATOMIC_RELEASE);
 }
 
 // What the getters report.
@@ -98,8 +98,7 @@ HeardPosition heardPosition(const Song* song) {
         if (block == nothingHeard) return {-1, -1, 0};
         uint8_t bytes[sizeof(PositionLogEntry)];
         auto* entry = reinterpret_cast<uint8_t*>(&output.positionLog[block]);
-        for (size_t i = 0; i < sizeof bytes; ++i)
-            bytes[i] = std::atomic_ref<uint8_t>(entry[i]).load(std::memory_order_acquire);
+        for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = __atomic_load_n(&entry[i], __ATOMIC_ACQUIRE);
         if (output.heardBlock.load(std::memory_order_relaxed) != block) continue;
         PositionLogEntry copy;
         std::memcpy(static_cast<void*>(&copy), bytes, sizeof bytes);

@@ -8,14 +8,26 @@
 #include "player/player.h"
 #include "player/song.h"
 
-const WaveOutCalls platformWaveOutCalls = {platformWaveOpen, platformWaveStartLoop, platformWavePosition,
-                                           platformWaveReset, platformWaveClose};
+const WaveOutCalls platformWaveOutCalls = {platformWaveOpen,  platformWaveStartLoop, platformWavePosition,
+                                           platformWaveReset, platformWaveClose,     platformWaveWritten};
 WaveOutCalls waveOutCalls = platformWaveOutCalls;
 
 namespace {
 
 constexpr int32_t bytesPerFrame = 4;
 constexpr uint32_t pollIntervalMs = 5;
+
+#ifdef __EMSCRIPTEN__
+// The web page has no mixing thread: the page's timer polls instead, on the main thread,
+// between the frames. 10 ms is the shortest interval browsers keep to; the ring holds two
+// seconds, so even a hidden tab's once-a-second timer keeps the music going.
+constexpr uint32_t tickIntervalMs = 10;
+PlatformTicker* mixingTicker = nullptr;
+
+void mixingTick(void*) {
+    refillPlayedBlocks();
+}
+#endif
 
 // The block under the device's play cursor; false when the device gave no position.
 bool playingBlock(int32_t* block) {
@@ -43,7 +55,11 @@ int32_t refillPlayedBlocks() {
     while (output.nextBlock != playing) {
         int32_t heard = output.heardBlock.load(std::memory_order_relaxed) + 1;
         output.heardBlock.store(heard == blockCount ? 0 : heard, std::memory_order_release);
+        const int32_t block = output.nextBlock;
         fillBlock();
+        waveOutCalls.written(output.device, output.waveRing,
+                             static_cast<uint32_t>(block * blockFrames) * bytesPerFrame,
+                             static_cast<uint32_t>(blockFrames) * bytesPerFrame);
         ++filled;
     }
     return filled;
@@ -83,6 +99,10 @@ bool songPlay(Song* song) {
         return false;
     }
     output.stopRequested.store(0);
+#ifdef __EMSCRIPTEN__
+    mixingTicker = platformTickerStart(mixingTick, nullptr, tickIntervalMs);
+    return true;
+#endif
     output.thread = platformThreadStart(mixingThread, nullptr, true);
     if (!output.thread) {
         // No thread would ever refill the ring: stop rather than loop two seconds for ever.
@@ -95,6 +115,10 @@ bool songPlay(Song* song) {
 bool songStop(Song* song) {
     if (!song) return false;
     output.stopRequested.store(1);
+#ifdef __EMSCRIPTEN__
+    platformTickerStop(mixingTicker);
+    mixingTicker = nullptr;
+#endif
     if (output.thread) {
         // The join returns as soon as the thread has seen the request (within one poll
         // interval) and left its loop, after the block fill it was in; nothing is released

@@ -50,6 +50,8 @@ struct WaveOutCalls {
     bool (*position)(PlatformWaveOut* device, uint32_t* bytes);  // false: no position this time
     void (*reset)(PlatformWaveOut* device);
     void (*close)(PlatformWaveOut* device);
+    // The refill names each block it rewrote, after writing it.
+    void (*written)(PlatformWaveOut* device, const void* ring, uint32_t offset, uint32_t bytes);
 };
 extern WaveOutCalls waveOutCalls;
 extern const WaveOutCalls platformWaveOutCalls;

@@ -1,24 +1,12 @@
-// The embedded resources: a linear search of the generated table, and BMP decoding through
-// SDL into the layout a Windows DIB section has (bottom-up rows of blue, green, red bytes,
-// each row padded to 4 bytes), which is what the GL upload takes.
+// The embedded resources' bitmaps, decoded through SDL into the layout a Windows DIB section
+// has (bottom-up rows of blue, green, red bytes, each row padded to 4 bytes), which is what
+// the GL upload takes.
 #include "platform/resources.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/sdl_private.h"
-
-bool platformFindResource(int32_t id, int32_t kind, const uint8_t** data, uint32_t* size) {
-    for (int32_t i = 0; i < embeddedResourceCount; ++i)
-        if (embeddedResources[i].id == id && embeddedResources[i].kind == kind) {
-            *data = embeddedResources[i].data;
-            *size = embeddedResources[i].size;
-            return true;
-        }
-    *data = nullptr;
-    *size = 0;
-    return false;
-}
 
 namespace {
 
@@ -40,16 +28,6 @@ SDL_Surface* platformDecodeBmpResource(int32_t id, int32_t kind) {
     uint32_t size;
     if (!platformFindResource(id, kind, &data, &size)) return nullptr;
     return decodeBmp(data, size);
-}
-
-bool platformLoadBitmap(int32_t id, PlatformBitmap* bitmap) {
-    const uint8_t* data;
-    uint32_t size;
-    if (!platformFindResource(id, RESOURCE_BITMAP, &data, &size)) {
-        *bitmap = {};
-        return false;
-    }
-    return platformDecodeBitmap(data, size, bitmap);
 }
 
 bool platformDecodeBitmap(const uint8_t* bytes, uint32_t size, PlatformBitmap* bitmap) {
@@ -79,10 +57,4 @@ bool platformDecodeBitmap(const uint8_t* bytes, uint32_t size, PlatformBitmap* b
     bitmap->stride = stride;
     bitmap->pixels = pixels;
     return true;
-}
-
-void platformFreeBitmap(PlatformBitmap* bitmap) {
-    if (!bitmap) return;
-    std::free(bitmap->pixels);
-    *bitmap = {};
 }

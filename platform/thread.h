@@ -15,3 +15,13 @@ PlatformThread* platformThreadStart(PlatformThreadProc proc, void* argument, boo
 void platformThreadJoin(PlatformThread* thread);
 // Names the calling thread for tools that list threads (at most 15 characters are kept).
 void platformThreadSetName(const char* name);
+
+#ifdef __EMSCRIPTEN__
+// The web page runs no threads of its own (platformThreadStart gives null there): a loop that
+// would poll on a thread is a tick called every `intervalMs` on the main thread by the page's
+// timer instead. Browsers slow such timers down in a hidden tab (to about once a second).
+struct PlatformTicker;
+PlatformTicker* platformTickerStart(void (*tick)(void* argument), void* argument, uint32_t intervalMs);
+// Stops the ticks; null does nothing.
+void platformTickerStop(PlatformTicker* ticker);
+#endif

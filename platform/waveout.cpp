@@ -149,6 +149,9 @@ bool platformWavePosition(PlatformWaveOut* device, uint32_t* bytes) {
     return true;
 }
 
+// Nothing to take over: SDL's callback copies from the caller's ring itself.
+void platformWaveWritten(PlatformWaveOut*, const void*, uint32_t, uint32_t) {}
+
 void platformWaveReset(PlatformWaveOut* device) {
     if (!device) return;
     SDL_PauseAudioDevice(device->id, 1);

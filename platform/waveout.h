@@ -3,7 +3,8 @@
 // Model: the caller owns a ring buffer and hands it to the device once with
 // platformWaveStartLoop; from then on the device plays it round and round for ever and
 // reports how many bytes it has played in all (a 32-bit count that wraps). The caller
-// refills the parts of the ring the device has left behind. No callback reaches the caller.
+// refills the parts of the ring the device has left behind and says which (platformWaveWritten).
+// No callback reaches the caller.
 // Opened and closed on the main thread; the position is polled from the mixing thread.
 #pragma once
 #include <cstdint>
@@ -22,6 +23,11 @@ bool platformWaveStartLoop(PlatformWaveOut* device, const void* ring, uint32_t b
 // goes back while the loop plays. False, with `bytes` untouched, when the device could not
 // tell (a failed query is not position 0).
 bool platformWavePosition(PlatformWaveOut* device, uint32_t* bytes);
+// Tells the device that the caller has rewritten `bytes` bytes of the ring at byte `offset`
+// (behind the play position). A device that reads the ring in place has nothing to do; one
+// that plays a copy of its own (the web page's audio thread, which cannot see the program's
+// memory) takes the new bytes over.
+void platformWaveWritten(PlatformWaveOut* device, const void* ring, uint32_t offset, uint32_t bytes);
 // Stops playback at once and rewinds the position to 0; the ring is no longer read.
 void platformWaveReset(PlatformWaveOut* device);
 // Closes the device (resetting it first); null does nothing.

@@ -109,6 +109,9 @@ bool platformWavePosition(PlatformWaveOut* device, uint32_t* bytes) {
     }
 }
 
+// Nothing to take over: wave-out plays the caller's ring in place.
+void platformWaveWritten(PlatformWaveOut*, const void*, uint32_t, uint32_t) {}
+
 void platformWaveReset(PlatformWaveOut* device) {
     if (!device) return;
     // Playback stops and the looping header comes back; the position starts again at 0.

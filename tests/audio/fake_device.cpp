@@ -89,6 +89,13 @@ void fakeReset(PlatformWaveOut*) {
 void fakeClose(PlatformWaveOut*) {
     current->closes++;
 }
+void fakeWritten(PlatformWaveOut*, const void* ring, uint32_t offset, uint32_t bytes) {
+    FakeDevice& d = *current;
+    // Only the ring the device was given, and only inside it.
+    if (ring != d.ring || offset + bytes > d.ringBytes) bytes = 0;
+    std::lock_guard<std::mutex> hold(d.writtenLock);
+    d.written.emplace_back(offset, bytes);
+}
 
 void* nullOpen(const void*) {
     return nullptr;
@@ -119,7 +126,7 @@ FakeDevice& fakeDevice() {
 
 FakeDeviceScope::FakeDeviceScope() {
     current = new FakeDevice;
-    waveOutCalls = {fakeOpen, fakeStartLoop, fakePosition, fakeReset, fakeClose};
+    waveOutCalls = {fakeOpen, fakeStartLoop, fakePosition, fakeReset, fakeClose, fakeWritten};
 }
 
 FakeDeviceScope::~FakeDeviceScope() {

@@ -3,7 +3,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/output.h"
@@ -34,6 +36,9 @@ struct FakeDevice {
     std::vector<int16_t> heard;
     std::thread reader;
     std::atomic<bool> readerStop{false};
+    // Every block the output said it rewrote, as {byte offset, bytes}, in order.
+    std::mutex writtenLock;
+    std::vector<std::pair<uint32_t, uint32_t>> written;
 };
 
 FakeDevice& fakeDevice();

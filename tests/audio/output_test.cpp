@@ -180,6 +180,7 @@ TEST_F(OutputTest, FirstPollsAtPositionZeroRefillNothingAndHearNothing) {
     output.heardBlock.store(nothingHeard);
     output.device = waveOutCalls.open(mixRate, 2);
     ASSERT_NE(output.device, nullptr);
+    ASSERT_TRUE(waveOutCalls.startLoop(output.device, output.waveRing, ringFrames * 4));
     for (int32_t poll = 0; poll < 3; ++poll) {
         EXPECT_EQ(refillPlayedBlocks(), 0);
         EXPECT_EQ(heardNow(song), nothingYet);
@@ -189,6 +190,14 @@ TEST_F(OutputTest, FirstPollsAtPositionZeroRefillNothingAndHearNothing) {
     EXPECT_EQ(refillPlayedBlocks(), 2);
     EXPECT_EQ(output.heardBlock.load(), 2);
     EXPECT_EQ(songGetTime(song), loggedTime(2));
+    // Each rewritten block is named to the device once, after it was written, in ring order,
+    // also across the ring's end (a device that plays a copy of the ring relies on it).
+    fakeDevice().position = (blockCount + 1) * blockBytes + 8;
+    EXPECT_EQ(refillPlayedBlocks(), blockCount - 1);
+    std::vector<std::pair<uint32_t, uint32_t>> expected;
+    for (int32_t block = 0; block <= blockCount; ++block)
+        expected.emplace_back((block % blockCount) * blockBytes, blockBytes);
+    EXPECT_EQ(fakeDevice().written, expected);
     waveOutCalls.close(output.device);
     output.device = nullptr;
 }
