@@ -299,7 +299,9 @@ class Page:
                     str(a.get("value", a.get("description", ""))) for a in params.get("args", [])))
             elif method == "Runtime.exceptionThrown":
                 d = params["exceptionDetails"]
-                found.append("exception: " + (d.get("exception", {}).get("description") or d.get("text", "")))
+                thrown = d.get("exception", {})
+                what = thrown.get("description") or str(thrown.get("value", ""))
+                found.append(f"exception: {d.get('text', '')} {what} ({d.get('url', '')}:{d.get('lineNumber', 0) + 1})")
             elif method == "Log.entryAdded" and params["entry"].get("level") == "error":
                 e = params["entry"]
                 found.append(f"log ({e.get('source')}): {e.get('text')} {e.get('url', '')}")
