@@ -6,7 +6,9 @@
 // once when the loop starts and then every block it rewrites behind the play position.
 // Messages from the main thread: {type: "start", ring: Int16Array}, {type: "write", frame,
 // data: Int16Array}, {type: "stop"}. To it: {type: "started", frame}, the context frame at
-// which the ring's first frame was rendered.
+// which the ring's first frame was rendered, and {type: "late", frames}, the frames played so
+// far that the main thread had not rewritten in time (the ring came round to old sound: a
+// glitch the listener hears).
 class QuorvexRing extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -14,6 +16,11 @@ class QuorvexRing extends AudioWorkletProcessor {
     this.frames = 0;
     this.cursor = 0;
     this.started = false;
+    // Frames played and frames written since the loop started, counted on: the writes come
+    // in ring order, so a frame is fresh while it is below what has been written.
+    this.played = 0;
+    this.written = 0;
+    this.late = 0;
     this.port.onmessage = (event) => {
       const message = event.data;
       if (message.type === 'start') {
@@ -21,8 +28,12 @@ class QuorvexRing extends AudioWorkletProcessor {
         this.frames = message.ring.length / 2;
         this.cursor = 0;
         this.started = false;
+        this.played = 0;
+        this.written = this.frames;
+        this.late = 0;
       } else if (message.type === 'write' && this.ring) {
         this.ring.set(message.data, message.frame * 2);
+        this.written += message.data.length / 2;
       } else if (message.type === 'stop') {
         this.ring = null;
       }
@@ -45,6 +56,12 @@ class QuorvexRing extends AudioWorkletProcessor {
       if (++cursor === this.frames) cursor = 0;
     }
     this.cursor = cursor;
+    const stale = Math.min(left.length, this.played + left.length - this.written);
+    this.played += left.length;
+    if (stale > 0) {
+      this.late += stale;
+      this.port.postMessage({type: 'late', frames: this.late});
+    }
     return true;
   }
 }

@@ -29,6 +29,7 @@
     mixMs: 0,
     mixedBlocks: 0,
     audio: 'none',  // 'worklet', 'script-processor' or 'none' once the sound device is chosen
+    lateFrames: 0,  // frames the sound device played before the program had rewritten them
     show() {
       const m = window.Module;
       if (!m || !m._qvShowOrder) return {order: -1, row: -1, seconds: 0};
@@ -93,9 +94,9 @@
           dialog.style.display = 'none';
           if (qv.answeredAt === null) qv.answeredAt = performance.now();
           // The gesture the browser waits for before it lets the page make sound.
-          const ready = prepareAudio();
+          prepareAudio();
           qv.state = 'running';
-          ready.then(() => resolve(value));
+          resolve(value);
         },
       };
     });
@@ -205,11 +206,11 @@
   let device = null;  // {node, port, rate, startFrame, ring}
 
   function prepareAudio() {
-    if (audio) return audio.ready;
+    if (audio) return;
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) {
-      audio = {ctx: null, ready: Promise.resolve(false)};
-      return audio.ready;
+      audio = {ctx: null};
+      return;
     }
     const ctx = new Context({sampleRate: 44100, latencyHint: 'interactive'});
     ctx.resume();
@@ -221,54 +222,75 @@
             return 'script-processor';
           })
       : Promise.resolve('script-processor');
-    audio = {ctx, ready: ready.then((kind) => (audio.kind = kind))};
-    return audio.ready;
+    audio = {ctx, ready};
   }
 
+  // The device opens at once, while the worklet's module may still be loading: what the
+  // program sends waits in `pending` until the node exists, so the first frame of the show
+  // never waits for the sound (the position stays 0, nothing heard, until it plays).
   function waveOpen(rate, channels) {
-    if (!audio || !audio.ctx || !audio.kind || channels !== 2) return false;
+    if (!audio || !audio.ctx || channels !== 2) return false;
     const ctx = audio.ctx;
     if (ctx.sampleRate !== rate) {
       console.warn('the browser plays at ' + ctx.sampleRate + ' Hz, not ' + rate + ' Hz: the show runs silent');
       return false;
     }
-    device = {rate, startFrame: null, ring: null, node: null, send: null};
-    if (audio.kind === 'worklet') {
+    const owner = (device = {rate, startFrame: null, ring: null, node: null, pending: []});
+    owner.send = (message, transfer) => owner.pending.push([message, transfer]);
+    audio.ready.then((kind) => {
+      if (device !== owner) return;  // closed meanwhile
+      connect(owner, ctx, kind);
+      qv.audio = kind;
+      for (const [message, transfer] of owner.pending) owner.send(message, transfer);
+      owner.pending = null;
+    });
+    return true;
+  }
+
+  function connect(owner, ctx, kind) {
+    if (kind === 'worklet') {
       const node = new AudioWorkletNode(ctx, 'quorvex-ring', {numberOfInputs: 0, outputChannelCount: [2]});
-      const owner = device;
       node.port.onmessage = (e) => {
         if (e.data.type === 'started') owner.startFrame = e.data.frame;
+        else if (e.data.type === 'late') qv.lateFrames = e.data.frames;
       };
       node.connect(ctx.destination);
-      device.node = node;
-      device.send = (message, transfer) => node.port.postMessage(message, transfer);
-    } else {
-      // The same ring, played by the main thread in 4096-frame buffers.
-      const node = ctx.createScriptProcessor(4096, 0, 2);
-      const owner = device;
-      let cursor = 0;
-      node.onaudioprocess = (e) => {
-        const left = e.outputBuffer.getChannelData(0), right = e.outputBuffer.getChannelData(1);
-        const ring = owner.ring;
-        if (!ring) return left.fill(0), right.fill(0);
-        if (owner.startFrame === null) owner.startFrame = Math.round(e.playbackTime * owner.rate);
-        const frames = ring.length / 2;
-        for (let i = 0; i < left.length; ++i) {
-          left[i] = ring[2 * cursor] / 32768;
-          right[i] = ring[2 * cursor + 1] / 32768;
-          if (++cursor === frames) cursor = 0;
-        }
-      };
-      node.connect(ctx.destination);
-      device.node = node;
-      device.send = (message) => {
-        if (message.type === 'start') (owner.ring = message.ring), (cursor = 0);
-        else if (message.type === 'write' && owner.ring) owner.ring.set(message.data, message.frame * 2);
-        else if (message.type === 'stop') owner.ring = null;
-      };
+      owner.node = node;
+      owner.send = (message, transfer) => node.port.postMessage(message, transfer);
+      return;
     }
-    qv.audio = audio.kind;
-    return true;
+    // The same ring, played by the main thread in 4096-frame buffers.
+    const node = ctx.createScriptProcessor(4096, 0, 2);
+    let cursor = 0, played = 0, written = 0;
+    node.onaudioprocess = (e) => {
+      const left = e.outputBuffer.getChannelData(0), right = e.outputBuffer.getChannelData(1);
+      const ring = owner.ring;
+      if (!ring) return left.fill(0), right.fill(0);
+      if (owner.startFrame === null) owner.startFrame = Math.round(e.playbackTime * owner.rate);
+      const frames = ring.length / 2;
+      for (let i = 0; i < left.length; ++i) {
+        left[i] = ring[2 * cursor] / 32768;
+        right[i] = ring[2 * cursor + 1] / 32768;
+        if (++cursor === frames) cursor = 0;
+      }
+      const stale = Math.min(left.length, played + left.length - written);
+      played += left.length;
+      if (stale > 0) qv.lateFrames += stale;
+    };
+    node.connect(ctx.destination);
+    owner.node = node;
+    owner.send = (message) => {
+      if (message.type === 'start') {
+        owner.ring = message.ring;
+        cursor = played = qv.lateFrames = 0;
+        written = message.ring.length / 2;
+      } else if (message.type === 'write' && owner.ring) {
+        owner.ring.set(message.data, message.frame * 2);
+        written += message.data.length / 2;
+      } else if (message.type === 'stop') {
+        owner.ring = null;
+      }
+    };
   }
 
   function waveStart(samples) {
@@ -306,7 +328,7 @@
   function waveClose() {
     if (!device) return;
     waveReset();
-    device.node.disconnect();
+    if (device.node) device.node.disconnect();
     device = null;
   }
 

@@ -11,6 +11,7 @@
 // keeps its desktop pixels on any screen (a screen with two device pixels to a CSS pixel
 // magnifies them, sharp). Full screen is the screen's size in device pixels, so the show
 // draws every pixel the screen has, as the desktop's full-screen mode does.
+#include "platform/web/gl11.h"
 #include "platform/window.h"
 
 #include <emscripten.h>
@@ -113,6 +114,8 @@ int32_t platformOpenDisplay(const PlatformDisplayRequest* request, PlatformDispl
         return OPEN_FAILED_MAKE_CURRENT;
 #ifdef QV_GL_EMULATION
     setUpGlEmulation();
+#else
+    glLayerForgetContext();
 #endif
     if (times) times->context = times->shown = platformCounter();
     return OPEN_OK;

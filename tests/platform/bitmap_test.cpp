@@ -43,6 +43,39 @@ std::vector<uint8_t> makeBmp(int32_t width, int32_t height, int32_t bits) {
     return b;
 }
 
+// A palette BMP of `width` x `height` at 1, 4 or 8 bits: pixel (x, y), y from the top, is
+// colour (x + 2 * y) % colours, and colour i is blue i*20+1, green i*30+2, red i*40+3.
+std::vector<uint8_t> makePaletteBmp(int32_t width, int32_t height, int32_t bits) {
+    const int32_t colours = 1 << bits;
+    const int32_t stride = ((width * bits + 31) / 32) * 4;
+    const size_t offset = 54 + 4 * static_cast<size_t>(colours);
+    std::vector<uint8_t> b(offset + static_cast<size_t>(stride) * height, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(b, 2, static_cast<uint32_t>(b.size()));
+    put32(b, 10, static_cast<uint32_t>(offset));
+    put32(b, 14, 40);
+    put32(b, 18, static_cast<uint32_t>(width));
+    put32(b, 22, static_cast<uint32_t>(height));
+    put16(b, 26, 1);
+    put16(b, 28, static_cast<uint32_t>(bits));
+    put32(b, 46, static_cast<uint32_t>(colours));
+    for (int32_t i = 0; i < colours; ++i) {
+        b[54 + 4 * i] = static_cast<uint8_t>(i * 20 + 1);
+        b[55 + 4 * i] = static_cast<uint8_t>(i * 30 + 2);
+        b[56 + 4 * i] = static_cast<uint8_t>(i * 40 + 3);
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = &b[offset + static_cast<size_t>(height - 1 - y) * stride];
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t index = static_cast<uint32_t>((x + 2 * y) % colours);
+            const int32_t bit = x * bits;
+            row[bit / 8] |= static_cast<uint8_t>(index << (8 - bits - bit % 8));
+        }
+    }
+    return b;
+}
+
 TEST(DecodeBitmap, GivesBottomUpBgrRowsPaddedToFourBytes) {
     struct Case {
         int32_t width, height, bits, stride;
@@ -71,6 +104,27 @@ TEST(DecodeBitmap, GivesBottomUpBgrRowsPaddedToFourBytes) {
     }
 }
 
+TEST(DecodeBitmap, LooksColoursUpInThePalette) {
+    for (int32_t bits : {1, 4, 8}) {
+        SCOPED_TRACE(bits);
+        const int32_t colours = 1 << bits;
+        const std::vector<uint8_t> file = makePaletteBmp(7, 3, bits);
+        PlatformBitmap bitmap;
+        ASSERT_TRUE(platformDecodeBitmap(file.data(), static_cast<uint32_t>(file.size()), &bitmap));
+        ASSERT_EQ(bitmap.width, 7);
+        ASSERT_EQ(bitmap.height, 3);
+        for (int32_t row = 0; row < 3; ++row)
+            for (int32_t x = 0; x < 7; ++x) {
+                const int32_t i = (x + 2 * (2 - row)) % colours;
+                const uint8_t* p = bitmap.pixels + row * bitmap.stride + x * 3;
+                EXPECT_EQ(p[0], static_cast<uint8_t>(i * 20 + 1)) << x << "," << row;
+                EXPECT_EQ(p[1], static_cast<uint8_t>(i * 30 + 2)) << x << "," << row;
+                EXPECT_EQ(p[2], static_cast<uint8_t>(i * 40 + 3)) << x << "," << row;
+            }
+        platformFreeBitmap(&bitmap);
+    }
+}
+
 TEST(DecodeBitmap, RefusesWhatIsNotABitmap) {
     std::vector<uint8_t> file = makeBmp(8, 8, 24);
     PlatformBitmap bitmap;
@@ -78,6 +132,8 @@ TEST(DecodeBitmap, RefusesWhatIsNotABitmap) {
     EXPECT_FALSE(platformDecodeBitmap(garbage, sizeof garbage, &bitmap));
     EXPECT_EQ(bitmap.pixels, nullptr);
     EXPECT_FALSE(platformDecodeBitmap(file.data(), 30, &bitmap));  // cut inside the header
+    // Rows promised by the header but cut from the file are not read past its end.
+    EXPECT_FALSE(platformDecodeBitmap(file.data(), static_cast<uint32_t>(file.size() - 100), &bitmap));
     EXPECT_FALSE(platformDecodeBitmap(nullptr, 0, &bitmap));
     EXPECT_FALSE(platformLoadBitmap(313, &bitmap));  // the module is data, not a bitmap
     EXPECT_FALSE(platformLoadBitmap(4242, &bitmap));
