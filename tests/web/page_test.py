@@ -162,7 +162,10 @@ def nearest(t):
 # Each takes the picture and returns (verdict, figures). The limits are set from what this
 # machine's chromium gives against the capture's frames (see the figures each run prints) with
 # a margin, and each must reject every wrong picture.
-FIXED_LIMIT = 0.02  # share of differing pixels where the picture is fixed by the time
+# Share of differing pixels where the picture is fixed by the time: none differ here; 0.2 % (614
+# pixels of the whole picture) leaves room for a few edges rasterised otherwise. The wrong
+# pictures differ in 5 % and more.
+FIXED_LIMIT = 0.002
 
 
 class Boot:
@@ -268,19 +271,37 @@ def save(img, path):
 # --- the debug read-out -------------------------------------------------------------------------
 # Thirteen lines of glyphs 8 pixels wide and 16 high from (500, 120) at 640 x 480; the lines
 # whose text is fixed here: the title, width, height and scale unit, and the closing line.
-READOUT = (496, 112, 640, 336)
 FIXED_LINES = [(500, 120 + 16 * k, 636, 136 + 16 * k) for k in (0, 1, 2, 3, 12)]
 INK = 24  # brightness the read-out adds to a glyph's pixel (0.25 white added, halved on even rows)
+BLOCK = 16
 
 
-def ink(before, after):
-    return (P.luma(after) - P.luma(before)) > INK
+def ink(before, after, gone):
+    """The pixels the read-out brightened in AFTER, against the pictures just before it came
+    and just after it went. The tunnel behind moves between them (its clouds drift and fade,
+    more so when frames are slow): the brighter of the two pictures around it stands for its
+    background; what change is left is smooth, so each 16 x 16 block's lower quartile of the
+    rise is taken as the background's and only what rises above that counts (a glyph's
+    strokes cover less than three quarters of any block)."""
+    d = P.luma(after) - np.maximum(P.luma(before), P.luma(gone))
+    h, w = d.shape
+    base = np.percentile(d.reshape(h // BLOCK, BLOCK, w // BLOCK, BLOCK), 25, axis=(1, 3))
+    return d - np.repeat(np.repeat(base, BLOCK, axis=0), BLOCK, axis=1) > INK
 
 
 def readout_match(page_ink, desktop_ink):
     m = P.region_mask(page_ink.shape, FIXED_LINES)
     union = (page_ink | desktop_ink)[m].sum()
     return float((page_ink & desktop_ink)[m].sum() / max(1, union))
+
+
+def glyph_contrast(img, glyphs):
+    """How much brighter the read-out's glyph pixels (as the Linux intro lights them on its fixed
+    lines) are than the other pixels of those lines: about 40 with the read-out, about 0 without
+    (the tunnel behind does not follow the glyphs' pattern, however it moves)."""
+    m = P.region_mask(glyphs.shape, FIXED_LINES)
+    y = P.luma(img)
+    return float(y[m & glyphs].mean() - y[m & ~glyphs].mean())
 
 
 READOUT_LIMIT = 0.8  # overlap of the fixed lines' glyph pixels, page and desktop
@@ -295,11 +316,11 @@ def references(work, capture, xmrender, module, intro):
     raw = os.path.join(work, "render.raw")
     subprocess.run([xmrender, "--seconds", str(SOUND_SECONDS + 1), "--raw", module, raw], check=True,
                    stdout=subprocess.DEVNULL)
-    before, after = os.path.join(work, "readout_before.ppm"), os.path.join(work, "readout_after.ppm")
-    subprocess.run(["bash", os.path.join(HERE, "desktop_readout.sh"), intro, before, after], check=True,
+    shots = [os.path.join(work, f"desktop_{name}.ppm") for name in ("before", "readout", "after_readout")]
+    subprocess.run(["bash", os.path.join(HERE, "desktop_readout.sh"), intro, *shots], check=True,
                    stdout=subprocess.DEVNULL)
     print(f"references made in {time.monotonic() - t0:.1f} s", flush=True)
-    return refs, raw, ink(P.load(before), P.load(after))
+    return refs, raw, ink(*(P.load(path) for path in shots))
 
 
 def the_show(page_dir, capture, xmrender, module, intro):
@@ -336,29 +357,28 @@ def the_show(page_dir, capture, xmrender, module, intro):
         scenes["tunnel"] = (Tunnel(refs, t), img, t)
 
         # F1: the read-out comes where the Linux intro draws it, and goes again.
+        def tap_and_shoot(key):
+            page.tap(key)
+            frames = page.evaluate("qv.frames")
+            page.wait_for(f"qv.frames >= {frames + 2}")
+            return shot(page)[0]
+
         before, _ = shot(page)
-        page.tap("F1")
-        frames = page.evaluate("qv.frames")
-        page.wait_for(f"qv.frames >= {frames + 3}")
-        after, t = shot(page)
-        save(after, os.path.join(work, "page_readout.png"))
-        page_ink = ink(before, after)
-        inside = P.region_mask(page_ink.shape, [READOUT])
+        after = tap_and_shoot("F1")
+        gone = tap_and_shoot("F1")
+        for name, img in (("before", before), ("readout", after), ("after_readout", gone)):
+            save(img, os.path.join(work, f"page_{name}.png"))
+        page_ink = ink(before, after, gone)
         overlap = readout_match(page_ink, desktop_ink)
-        check(page_ink[inside].sum() > 2000 and page_ink[~inside].mean() < 0.01,
-              "F1 shows the debug read-out in the top-right corner",
-              f"{page_ink[inside].sum()} pixels brighter there, {page_ink[~inside].mean():.4f} of the rest")
+        shown = [glyph_contrast(img, desktop_ink) for img in (before, after, gone)]
+        check(shown[0] < 8 and shown[1] > 20 and shown[2] < 8,
+              "F1 shows the debug read-out where the Linux intro draws it, and F1 again takes it away",
+              "brightness of its glyphs' pixels over the rest of their lines: " + ", ".join(f"{c:.1f}" for c in shown))
         check(overlap >= READOUT_LIMIT, "the read-out's fixed lines match the Linux intro's glyph for glyph",
               f"overlap {overlap:.3f}, at least {READOUT_LIMIT}")
         for name, bad in P.wrong_pictures(after).items():
-            o = readout_match(ink(before, bad), desktop_ink)
+            o = readout_match(ink(before, bad, gone), desktop_ink)
             check(o < READOUT_LIMIT, f"the read-out comparison rejects {name}", f"overlap {o:.3f}")
-        page.tap("F1")
-        frames = page.evaluate("qv.frames")
-        page.wait_for(f"qv.frames >= {frames + 3}")
-        gone, _ = shot(page)
-        left = ink(before, gone)[inside].sum()
-        check(left < 300, "F1 again takes the read-out away", f"{left} pixels brighter than before F1")
 
         # F3: the scanline filter halves the even rows; off, they are as bright as the odd ones.
         def rows_ratio(img):

@@ -7,8 +7,8 @@ Two kinds of comparison, by what the scene is:
   logo, the emblem at rest, what the boot layer draws over the noise), pixel by pixel: the
   share of pixels whose colour differs by more than DIFF_LEVEL in some channel. Two
   rasterisers (SwiftShader's WebGL in the browser, Mesa's llvmpipe for the references) do not
-  sample textures and cover edges identically, so a small share of pixels may differ; a wrong
-  picture (black, shifted by a few pixels, upside down, a texture missing) differs in far more.
+  sample textures and cover edges identically, so a small share of pixels may differ (here
+  none do: see DIFF_LEVEL); a wrong picture (black, shifted by a few pixels, upside down, a texture missing) differs in far more.
 - Where the picture is random or moves (the noise bands: a random generator whose sequence
   depends on how many frames came before; the tunnel's stars and clouds, which move every frame
   and whose positions are random), the page's frame and the capture's can share no pixel and
@@ -25,10 +25,11 @@ import subprocess
 import numpy as np
 
 WIDTH, HEIGHT = 640, 480
-# A channel differing by more than this counts as a different pixel: above the rounding of
-# colour arithmetic and texture filtering between two rasterisers, far below the steps of the
-# show's own colours.
-DIFF_LEVEL = 40
+# A channel differing by more than this counts as a different pixel. Measured here: the page's
+# boot screen equals the capture's frame exactly, its letterbox bars and emblem differ by at
+# most 1 in a channel (blending rounded otherwise); 8 leaves room for rounding, far below the
+# steps of the show's own colours.
+DIFF_LEVEL = 8
 
 
 def decode(data):
