@@ -123,6 +123,11 @@ def show_runs(page, width, height, how):
 
 
 def end_with_escape(page, how):
+    # With the music playing (it starts 3 s into the show), so that its stop is seen.
+    try:
+        page.wait_for("qv.mixedBlocks > 0", timeout=30)
+    except cdp.CdpError as e:
+        check(False, f"{how}: the music starts", str(e))
     page.tap("Escape")
     try:
         page.wait_for("qv.state === 'ended'", timeout=10)
@@ -455,6 +460,12 @@ def the_show(page_dir, capture, xmrender, module, intro):
         except cdp.CdpError as e:
             check(False, f"the page mixed {SOUND_SECONDS} s of sound", str(e))
 
+        # What was mixed is right; it must also have been mixed in time: the page counts the
+        # frames its sound device played from the ring before the mixing had rewritten them
+        # (a listener hears a stale block from two seconds before).
+        late = page.evaluate("qv.lateFrames")
+        check(late == 0, "the sound device never played a block before it was mixed",
+              f"{late} frames played stale ({page.evaluate('qv.audio')})")
         end_with_escape(page, "after the show")
         check(not page.problems(), "no console error or exception during the show", listed(page.problems()))
 
@@ -505,6 +516,8 @@ def play(page_dir, seconds):
         if not show_runs(page, 640, 480, "No clicked"):
             raise SystemExit(1)
         wait_seconds(page, 3 + float(seconds))
+        late = page.evaluate("qv.lateFrames")
+        check(late == 0, "the sound device never played a block before it was mixed", f"{late} frames played stale")
         end_with_escape(page, "with sound")
         check(not page.problems(), "no console error or exception", listed(page.problems()))
 
