@@ -7,7 +7,8 @@
 - frames a second over SECONDS of the show, at 640 x 480 (No; goal: at least 60) and full
   screen (Yes, in a 1920 x 1080 browser window);
 - the mixing's share of the main thread: the milliseconds the page spent mixing over the wall
-  time of the same stretch.
+  time of the same stretch; beside it, the sound frames the device played before the mixing
+  had rewritten them (qv.lateFrames: a listener hears those as a stale block).
 
 Each figure is the median of RUNS runs (each in a fresh browser), printed with every run's
 value and the machine's load (uptime) before and after: a figure a busy machine produced is
@@ -69,13 +70,13 @@ def one_run(server, selector, window):
         size = page.evaluate("[document.getElementById('canvas').width, document.getElementById('canvas').height]")
         # From the music's start on (the boot screen is lighter than the show).
         page.wait_for("qv.show().seconds >= 4", timeout=60)
-        a = page.evaluate("[qv.frames, performance.now(), qv.mixMs]")
+        a = page.evaluate("[qv.frames, performance.now(), qv.mixMs, qv.lateFrames]")
         time.sleep(SECONDS)
-        b = page.evaluate("[qv.frames, performance.now(), qv.mixMs]")
+        b = page.evaluate("[qv.frames, performance.now(), qv.mixMs, qv.lateFrames]")
         problems = page.problems()
         wall = b[1] - a[1]
         return {"first": first, "fps": (b[0] - a[0]) * 1000 / wall, "mix": (b[2] - a[2]) / wall,
-                "size": size, "problems": problems}
+                "size": size, "late": b[3] - a[3], "problems": problems}
 
 
 def main():
@@ -92,7 +93,8 @@ def main():
                 r = one_run(server, selector, window)
                 results[name].append(r)
                 print(f"run {run + 1} {name}: canvas {r['size'][0]} x {r['size'][1]}, first frame {r['first']:.0f} ms, "
-                      f"{r['fps']:.1f} frames/s, mixing {100 * r['mix']:.2f} % of the main thread"
+                      f"{r['fps']:.1f} frames/s, mixing {100 * r['mix']:.2f} % of the main thread, "
+                      f"{r['late']} sound frames played before they were mixed"
                       + (f"; page problems: {r['problems'][:3]}" if r["problems"] else ""), flush=True)
     print(f"medians of {RUNS} runs, {SECONDS:g} s of the show each:")
     for name, rs in results.items():

@@ -16,7 +16,10 @@ trap 'qv_pulse_stop; qv_cleanup; rm -rf "$capture"' EXIT
 capture=$(mktemp -d)
 qv_pulse_start || fail "the sound server did not start"
 qv_record_start "$capture/recording.raw" "$capture/arrivals" || fail "the recorder did not start"
-"$QV_PYTHON" "$(dirname "$0")/page_test.py" play "$page" $music || fail "the page did not play its show"
+# The page's own verdict (its checks print why) is given after the recording's, which tells
+# what a listener heard.
+played=ok
+"$QV_PYTHON" "$(dirname "$0")/page_test.py" play "$page" $music || played=failed
 # The server plays out what it holds; then the sink gives silence.
 silent() {
     "$QV_PYTHON" -c 'import sys; t = open(sys.argv[1], "rb").read()[-44100:]; print(int(len(t) == 44100 and t.count(0) == len(t)))' \
@@ -32,4 +35,5 @@ qv_record_stop
 sizes=$("$outputSizes" "$module") || fail "the output's sizes are not known"
 "$QV_PYTHON" "$QV_E2E_DIR/server_sound.py" --sizes "$sizes" check "$capture/recording.raw" "$capture/render.wav" \
     $((music * 8 / 10)) || fail "what the server played is not the tune"
+[ $played = ok ] || fail "the page's checks failed while it played (see above)"
 echo "the page's sound through the server: ok"
