@@ -173,15 +173,26 @@ def nearest(t):
 FIXED_LIMIT = 0.002
 
 
+def noise_frames(refs):
+    """The capture's frames of the noise bands' second half-second."""
+    return [ref(refs, k) for k in range(66, 180, 6)]
+
+
 class Boot:
+    """The boot screen is the same picture in every frame until the noise starts at 1 s; a
+    picture the page could give only later (a slow machine: the show's timer runs from the
+    display's creation, before the first frame) is judged on what the boot layer draws over
+    the noise, which stays the same until 3 s."""
     name = "boot screen"
 
     def __init__(self, refs, t):
         self.ref = ref(refs, nearest(t))
+        self.mask = None if t < 1.0 else P.fixed_pixels(noise_frames(refs))
 
     def judge(self, img):
-        share = P.differing(img, self.ref)
-        return share <= FIXED_LIMIT, f"{share:.4f} of the pixels differ, at most {FIXED_LIMIT}"
+        share = P.differing(img, self.ref, self.mask)
+        where = "of the pixels" if self.mask is None else "of the boot layer's pixels over the noise"
+        return share <= FIXED_LIMIT, f"{share:.4f} {where} differ, at most {FIXED_LIMIT}"
 
 
 class Noise:
@@ -191,7 +202,7 @@ class Noise:
     MARGIN = {"chroma": 8.0, "flat": 0.02, "mean": 8.0}
 
     def __init__(self, refs, t):
-        frames = [ref(refs, k) for k in range(66, 180, 6)]
+        frames = noise_frames(refs)
         self.fixed = P.fixed_pixels(frames)
         self.ref = ref(refs, nearest(t))
         stats = [dict(P.noise_measures(f, self.fixed), mean=P.measures(f, ~self.fixed)["mean"]) for f in frames]
@@ -340,17 +351,19 @@ def the_show(page_dir, capture, xmrender, module, intro):
         url = page.evaluate("location.href")
 
         page.click("#no")
+        # The boot screen as soon as the show has drawn its first frame.
+        try:
+            page.wait_for("qv.frames >= 1", timeout=30, interval=0.01)
+        except cdp.CdpError as e:
+            fatal(f"No clicked: the show draws a frame ({e}); problems: {listed(page.problems())}")
+        img, t = shot(page)
+        save(img, os.path.join(work, "page_boot.png"))
+        scenes["boot"] = (Boot(refs, t), img, t)
         if not show_runs(page, 640, 480, "No clicked"):
             raise SystemExit(1)
         first = page.evaluate("[qv.answeredAt, qv.firstFrameAt]")
         check(None not in first and first[1] >= first[0], "the first frame follows the answer",
               f"answered at {first[0]} ms, first frame at {first[1]} ms")
-
-        # The boot screen is the same picture in every frame until the noise starts at 1 s.
-        img, t = shot(page)
-        save(img, os.path.join(work, "page_boot.png"))
-        if check(t < 0.95, "the boot screen is taken before the noise starts", f"{t:.3f} s"):
-            scenes["boot"] = (Boot(refs, t), img, t)
         wait_seconds(page, NOISE_AT)
         img, t = shot(page)
         save(img, os.path.join(work, "page_noise.png"))
