@@ -25,6 +25,7 @@ Exit status 0 when every check holds; each check prints one line, ok or FAIL, wi
 """
 import base64
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -490,7 +491,12 @@ def the_show(page_dir, capture, xmrender, module, intro):
         wrong = P.wrong_pictures(img)
         wrong.update({f"the capture's {other}": picture for other, picture in others.items() if other != name})
         compare(scene, img, t, wrong)
-    print(f"pictures kept in {work}")
+    # The capture's frames (300 MB) go; the page's pictures stay when something failed.
+    shutil.rmtree(refs, ignore_errors=True)
+    if failures:
+        print(f"the page's pictures and the Linux intro's read-out are kept in {work}")
+    else:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 # --- the answers -----------------------------------------------------------------------------
