@@ -342,6 +342,18 @@ def references(work, capture, xmrender, module, intro):
 
 def the_show(page_dir, capture, xmrender, module, intro):
     work = tempfile.mkdtemp(prefix="qv-web.")
+    try:
+        watch_the_show(work, page_dir, capture, xmrender, module, intro)
+    finally:
+        # The capture's frames (300 MB) go; the page's pictures stay when something failed.
+        shutil.rmtree(os.path.join(work, "frames"), ignore_errors=True)
+        if failures:
+            print(f"the page's pictures and the Linux intro's read-out are kept in {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def watch_the_show(work, page_dir, capture, xmrender, module, intro):
     refs, raw, desktop_ink = references(work, capture, xmrender, module, intro)
     scenes = {}
     with Server(page_dir) as server, cdp.Browser(1280, 800) as browser:
@@ -491,12 +503,6 @@ def the_show(page_dir, capture, xmrender, module, intro):
         wrong = P.wrong_pictures(img)
         wrong.update({f"the capture's {other}": picture for other, picture in others.items() if other != name})
         compare(scene, img, t, wrong)
-    # The capture's frames (300 MB) go; the page's pictures stay when something failed.
-    shutil.rmtree(refs, ignore_errors=True)
-    if failures:
-        print(f"the page's pictures and the Linux intro's read-out are kept in {work}")
-    else:
-        shutil.rmtree(work, ignore_errors=True)
 
 
 # --- the answers -----------------------------------------------------------------------------
