@@ -36,6 +36,8 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 import pictures as P  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import picture as desktop_picture  # noqa: E402  (the desktop tests' judge of the window)
 from serve import Server  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -441,6 +443,20 @@ def watch_the_show(work, page_dir, capture, xmrender, module, intro):
             seen.append(P.differing(img, letterbox.ref, letterbox.fixed))
         check(seen[0] > 0.3 and seen[1] <= FIXED_LIMIT, "F4 takes the letterbox away and brings it back",
               f"bars differing from the capture's: {seen[0]:.3f}, then {seen[1]:.4f}")
+
+        # F2: outlines in place of filled polygons (WebGL has none: the page draws lines), judged
+        # as the desktop's own test judges the intro's window (the bars no longer hide the
+        # tunnel, the logo's lettering is gone), and with lines drawn; F2 again fills it.
+        wire = tap_and_shoot("F2")
+        save(wire, os.path.join(work, "page_wireframe.png"))
+        with open(os.path.join(work, "wireframe.ppm"), "wb") as f:
+            f.write(b"P6\n640 480\n255\n" + wire.tobytes())
+        lines = float((P.luma(wire) > 60).mean())
+        check(desktop_picture.judge(desktop_picture.Shot(os.path.join(work, "wireframe.ppm")), "wireframe")
+              and 0.005 < lines < 0.3, "F2 draws the show in outlines", f"{lines:.3f} of the pixels on lines")
+        filled = tap_and_shoot("F2")
+        share = P.differing(filled, letterbox.ref, letterbox.fixed)
+        check(share <= FIXED_LIMIT, "F2 again fills the picture", f"bars differing from the capture's: {share:.4f}")
 
         # Space: the page goes full screen and comes back to 640 x 480.
         page.tap("Space")
