@@ -91,7 +91,11 @@ class Browser:
         self._closed = False
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
-        self.send("Target.setDiscoverTargets", {"discover": True}, timeout=30)
+        try:
+            self.send("Target.setDiscoverTargets", {"discover": True}, timeout=30)
+        except CdpError:
+            self.close()  # no with-block holds a browser that failed to start: clean up here
+            raise
 
     # --- the pipe ------------------------------------------------------------------------
     def _read(self):
@@ -126,8 +130,11 @@ class Browser:
         if session:
             message["sessionId"] = session
         data = json.dumps(message).encode() + b"\0"
-        while data:
-            data = data[os.write(self._to_browser, data):]
+        try:
+            while data:
+                data = data[os.write(self._to_browser, data):]
+        except OSError as e:
+            raise CdpError(f"{method}: the browser went away ({e}; {self.log_tail()})") from None
         deadline = time.monotonic() + timeout
         with self._cond:
             while ident not in self._replies:
