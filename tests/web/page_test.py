@@ -130,7 +130,9 @@ def end_with_escape(page, how):
     try:
         page.wait_for("qv.mixedBlocks > 0", timeout=30)
     except cdp.CdpError as e:
-        check(False, f"{how}: the music starts", str(e))
+        seen = page.evaluate("JSON.stringify({show: qv.show(), audio: qv.audio, "
+                             "userActivation: navigator.userActivation.hasBeenActive})")
+        check(False, f"{how}: the music starts", f"{e}; {seen}")
     page.tap("Escape")
     try:
         page.wait_for("qv.state === 'ended'", timeout=10)
