@@ -11,9 +11,10 @@ a click on No gives the 640 x 480 show, which runs; screenshots of the boot scre
 bands, the tunnel and the letterbox with the first page are held against the capture tool's
 frames of the same show seconds, and the debug read-out (F1) against the Linux intro's own in
 its window under Xvfb; every comparison is also run on wrong pictures and must reject each;
-F3 and F4 act and come back, Space takes the page to full screen and back, and none of these
-keys keeps its meaning in the browser; the sound the page mixed is xmrender's render byte for
-byte; Escape ends the show: the page says so, offers to start again, and mixes no more.
+F2 (outlines), F3 (scanlines) and F4 (letterbox) act and come back, Space takes the page to full
+screen and back, and none of these keys keeps its meaning in the browser; the sound the page
+mixed is xmrender's render byte for byte, and none of it was played before it was mixed;
+Escape ends the show: the page says so, offers to start again, and mixes no more.
 
 answers: each way to answer the question (the buttons, and Escape, Enter, N, Y from the
 keyboard) gives the show at its size, and Escape ends it.
