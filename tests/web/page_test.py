@@ -1,0 +1,586 @@
+#!/usr/bin/env python3
+"""The intro's web page in a real browser: Debian's chromium, headless, with WebGL through
+SwiftShader, driven through its DevTools protocol, the page served by a plain local server.
+
+    page_test.py show PAGE_DIR CAPTURE XMRENDER MODULE INTRO
+    page_test.py answers PAGE_DIR
+    page_test.py play PAGE_DIR SECONDS
+
+show: one run as a person would see it: the page loads with no error and asks its question;
+a click on No gives the 640 x 480 show, which runs; screenshots of the boot screen, the noise
+bands, the tunnel and the letterbox with the first page are held against the capture tool's
+frames of the same show seconds, and the debug read-out (F1) against the Linux intro's own in
+its window under Xvfb; every comparison is also run on wrong pictures and must reject each;
+F2 (outlines), F3 (scanlines) and F4 (letterbox) act and come back, Space takes the page to full
+screen and back, and none of these keys keeps its meaning in the browser; the sound the page
+mixed is xmrender's render byte for byte, and none of it was played before it was mixed;
+Escape ends the show: the page says so, offers to start again, and mixes no more.
+
+answers: each way to answer the question (the buttons, and Escape, Enter, N, Y from the
+keyboard) gives the show at its size, and Escape ends it.
+
+play: the show with its sound on for SECONDS of music, then Escape (for pulse_sound.sh, which
+records what the sound server played).
+
+Exit status 0 when every check holds; each check prints one line, ok or FAIL, with what it saw.
+"""
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+import pictures as P  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import picture as desktop_picture  # noqa: E402  (the desktop tests' judge of the window)
+from serve import Server  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FPS = 60  # frames a second of the reference capture
+BYTES_PER_SECOND = 44100 * 4
+# Seconds of the show at which the pictures are taken (the boot screen as soon as the show
+# runs; the noise bands between 1 and 3 s; the tunnel in order 0, before the first bounce of
+# the emblem at order 1; the letterbox with page 1, well inside orders 2 and 3) and how long
+# the capture runs to have frames around all of them.
+NOISE_AT, TUNNEL_AT, LETTERBOX_AT = 2.0, 7.0, 24.0
+CAPTURE_SECONDS = 26
+# The sound compared: the first seconds the page mixed against xmrender's render.
+SOUND_SECONDS = 16
+
+failures = []
+
+
+def check(ok, what, seen=""):
+    print(("ok: " if ok else "FAIL: ") + what + (f" ({seen})" if seen else ""), flush=True)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def listed(problems, most=5):
+    """The page's problems in one line, the first few of them."""
+    more = f"; and {len(problems) - most} more" if len(problems) > most else ""
+    return "; ".join(problems[:most]) + more
+
+
+def fatal(what):
+    check(False, what)
+    raise SystemExit(1)
+
+
+# --- the page ----------------------------------------------------------------------------------
+def visible(page, selector):
+    return page.evaluate(f"""(() => {{ const e = document.querySelector('{selector}');
+        if (!e) return false; const s = getComputedStyle(e); const r = e.getBoundingClientRect();
+        return s.display !== 'none' && s.visibility !== 'hidden' && r.width > 0 && r.height > 0; }})()""")
+
+
+def canvas_size(page):
+    return page.evaluate("""(() => { const c = document.getElementById('canvas');
+        const r = c.getBoundingClientRect();
+        return [c.width, c.height, Math.round(r.width), Math.round(r.height), devicePixelRatio]; })()""")
+
+
+def open_page(browser, server):
+    page = browser.new_page()
+    page.navigate(server.url("index.html?test"))
+    try:
+        page.wait_for("window.qv && qv.state !== 'loading'", timeout=60)
+    except cdp.CdpError as e:
+        fatal(f"the page did not get past loading: {e}; problems: {page.problems()}")
+    # Every key the page receives, and whether the page kept it from the browser (read after
+    # the event has run its course).
+    page.evaluate("""window.qvKeys = []; addEventListener('keydown', e =>
+        setTimeout(() => qvKeys.push([e.key, e.defaultPrevented])), true); true""")
+    return page
+
+
+def question_shows(page):
+    state = page.evaluate("qv.state")
+    caption = page.evaluate("document.getElementById('question-caption')?.textContent ?? null")
+    text = page.evaluate("document.getElementById('question-text')?.textContent ?? null")
+    check(state == "question" and visible(page, "#question") and visible(page, "#yes") and visible(page, "#no"),
+          "the question is up with its two buttons", f"state {state}")
+    check(caption is not None and "quorvex" in caption.lower(), "the question has the program's caption",
+          repr(caption))
+    check(text is not None and text.strip() == "fullscreen mode?", "the question asks 'fullscreen mode?'", repr(text))
+
+
+def show_runs(page, width, height, how):
+    try:
+        page.wait_for("qv.state === 'running' && qv.frames >= 2", timeout=30)
+    except cdp.CdpError as e:
+        return check(False, f"{how}: the show runs", str(e))
+    frames = page.evaluate("qv.frames")
+    page.wait_for(f"qv.frames >= {frames + 5}", timeout=10)
+    size = canvas_size(page)
+    check(size[:4] == [width, height, width, height], f"{how}: a {width} x {height} canvas",
+          f"canvas {size[0]} x {size[1]}, on the page {size[2]} x {size[3]} at device pixel ratio {size[4]}")
+    return check(not visible(page, "#question"), f"{how}: the question is gone and the show runs",
+                 f"{page.evaluate('qv.frames') - frames} frames more")
+
+
+def end_with_escape(page, how):
+    # With the music playing (it starts 3 s into the show), so that its stop is seen.
+    try:
+        page.wait_for("qv.mixedBlocks > 0", timeout=30)
+    except cdp.CdpError as e:
+        seen = page.evaluate("JSON.stringify({show: qv.show(), audio: qv.audio, "
+                             "userActivation: navigator.userActivation.hasBeenActive})")
+        check(False, f"{how}: the music starts", f"{e}; {seen}")
+    page.tap("Escape")
+    try:
+        page.wait_for("qv.state === 'ended'", timeout=10)
+    except cdp.CdpError as e:
+        return check(False, f"{how}: Escape ends the show", str(e))
+    check(page.evaluate("qv.exitCode") == 27, f"{how}: Escape ends the show with the code 27",
+          f"exitCode {page.evaluate('qv.exitCode')}")
+    check(visible(page, "#ended") and visible(page, "#again"), f"{how}: the page says the show ended and offers it again")
+    blocks = page.evaluate("qv.mixedBlocks")
+    time.sleep(1.0)
+    later = page.evaluate("qv.mixedBlocks")
+    check(later == blocks, f"{how}: the music stops (no block mixed in the second after)", f"{blocks} then {later}")
+
+
+def shot(page):
+    """A screenshot of the canvas and the show second it shows (the mean of the readings just
+    before and just after it; the frames between are a small part of a 60th of a second)."""
+    before = page.evaluate("qv.show().seconds")
+    data = page.screenshot("#canvas")
+    after = page.evaluate("qv.show().seconds")
+    return P.decode(data), (before + after) / 2
+
+
+def wait_seconds(page, seconds):
+    page.wait_for(f"qv.show().seconds >= {seconds}", timeout=seconds + 60, interval=0.1)
+
+
+def ref(refs, k):
+    return P.load(P.frame_path(refs, max(0, min(k, CAPTURE_SECONDS * FPS - 1))))
+
+
+def nearest(t):
+    return int(round(t * FPS))
+
+
+# --- the comparisons -------------------------------------------------------------------------
+# Each takes the picture and returns (verdict, figures). The limits are set from what this
+# machine's chromium gives against the capture's frames (see the figures each run prints) with
+# a margin, and each must reject every wrong picture.
+# Share of differing pixels where the picture is fixed by the time: none differ here; 0.2 % (614
+# pixels of the whole picture) leaves room for a few edges rasterised otherwise. The wrong
+# pictures differ in 5 % and more.
+FIXED_LIMIT = 0.002
+
+
+def noise_frames(refs):
+    """The capture's frames of the noise bands' second half-second."""
+    return [ref(refs, k) for k in range(66, 180, 6)]
+
+
+class Boot:
+    """The boot screen is the same picture in every frame until the noise starts at 1 s; a
+    picture the page could give only later (a slow machine: the show's timer runs from the
+    display's creation, before the first frame) is judged on what the boot layer draws over
+    the noise, which stays the same until 3 s."""
+    name = "boot screen"
+
+    def __init__(self, refs, t):
+        self.ref = ref(refs, nearest(t))
+        self.mask = None if t < 1.0 else P.fixed_pixels(noise_frames(refs))
+
+    def judge(self, img):
+        share = P.differing(img, self.ref, self.mask)
+        where = "of the pixels" if self.mask is None else "of the boot layer's pixels over the noise"
+        return share <= FIXED_LIMIT, f"{share:.4f} {where} differ, at most {FIXED_LIMIT}"
+
+
+class Noise:
+    name = "noise bands"
+    # The capture's frames of the bands' second half-second: what the boot layer draws over
+    # them is what they all share; the bands' measures span a range over them.
+    MARGIN = {"chroma": 8.0, "flat": 0.02, "mean": 8.0}
+
+    def __init__(self, refs, t):
+        frames = noise_frames(refs)
+        self.fixed = P.fixed_pixels(frames)
+        self.ref = ref(refs, nearest(t))
+        stats = [dict(P.noise_measures(f, self.fixed), mean=P.measures(f, ~self.fixed)["mean"]) for f in frames]
+        self.range = {k: (min(s[k] for s in stats), max(s[k] for s in stats)) for k in self.MARGIN}
+
+    def judge(self, img):
+        share = P.differing(img, self.ref, self.fixed)
+        got = dict(P.noise_measures(img, self.fixed), mean=P.measures(img, ~self.fixed)["mean"])
+        ok = share <= FIXED_LIMIT and all(P.within(got[k], *self.range[k], m) for k, m in self.MARGIN.items())
+        figures = f"boot layer over the bands: {share:.4f} differ; " + ", ".join(
+            f"{k} {got[k]:.3f} in [{self.range[k][0]:.3f}, {self.range[k][1]:.3f}] +- {m}" for k, m in self.MARGIN.items())
+        return ok, figures
+
+
+class Moving:
+    """A scene of moving, random stars: the measures of a region against the range of the
+    capture's frames within a second of the picture's time, and a fixed part pixel by pixel."""
+    MARGIN = {"mean": 6.0, "lit": 0.05, "hist": 0.15}
+
+    def __init__(self, refs, t, moving, fixed):
+        k = nearest(t)
+        frames = [ref(refs, j) for j in range(k - FPS, k + FPS + 1, 6)]
+        self.moving, self.fixed = moving, fixed
+        self.ref = ref(refs, k)
+        stats = [P.measures(f, moving) for f in frames]
+        self.hist = np.mean([s["hist"] for s in stats], axis=0)
+        for s in stats:
+            s["hist"] = P.hist_distance(s["hist"], self.hist)
+        self.range = {key: (min(s[key] for s in stats), max(s[key] for s in stats)) for key in self.MARGIN}
+        self.range["hist"] = (0.0, self.range["hist"][1])
+
+    def judge(self, img):
+        share = P.differing(img, self.ref, self.fixed)
+        got = P.measures(img, self.moving)
+        got["hist"] = P.hist_distance(got["hist"], self.hist)
+        ok = share <= self.fixed_limit and all(P.within(got[k], *self.range[k], m) for k, m in self.MARGIN.items())
+        figures = f"{self.fixed_name}: {share:.4f} differ, at most {self.fixed_limit}; " + ", ".join(
+            f"{k} {got[k]:.3f} in [{self.range[k][0]:.3f}, {self.range[k][1]:.3f}] +- {m}" for k, m in self.MARGIN.items())
+        return ok, figures
+
+
+class Tunnel(Moving):
+    name = "tunnel"
+    fixed_name = "emblem at rest"
+    # The emblem is drawn over the moving tunnel, adding its colour: the stars behind it differ.
+    fixed_limit = 0.10
+
+    def __init__(self, refs, t):
+        emblem = P.region_mask((P.HEIGHT, P.WIDTH), [(4, 446, 36, 478)])
+        super().__init__(refs, t, ~P.region_mask((P.HEIGHT, P.WIDTH), [(0, 440, 40, 480)]), emblem)
+
+
+class Letterbox(Moving):
+    name = "letterbox with the first page"
+    fixed_name = "the bars with the logo and the blue lines"
+    fixed_limit = FIXED_LIMIT
+
+    def __init__(self, refs, t):
+        shape = (P.HEIGHT, P.WIDTH)
+        # The top bar, its blue line, the bottom blue line and the bottom bar between the
+        # emblem (which hops on the beat) and the tags (which pulse with the show clock).
+        bars = P.region_mask(shape, [(0, 0, 640, 116), (0, 436, 640, 440), (40, 440, 556, 480)])
+        middle = P.region_mask(shape, [(0, 132, 640, 420)])
+        super().__init__(refs, t, middle, bars)
+
+
+def compare(scene, img, t, wrong):
+    """The verdict on the page's picture, and on each wrong picture, which must be rejected."""
+    ok, figures = scene.judge(img)
+    check(ok, f"{scene.name} at {t:.3f} s matches the capture's frame {nearest(t)}", figures)
+    for name, bad in wrong.items():
+        rejected, figures = scene.judge(bad)
+        check(not rejected, f"{scene.name}: the comparison rejects {name}", figures)
+    return ok
+
+
+def save(img, path):
+    subprocess.run(["/usr/bin/convert", "-size", f"{img.shape[1]}x{img.shape[0]}", "-depth", "8", "rgb:-", path],
+                   input=img.tobytes(), check=True)
+
+
+# --- the debug read-out -------------------------------------------------------------------------
+# Thirteen lines of glyphs 8 pixels wide and 16 high from (500, 120) at 640 x 480; the lines
+# whose text is fixed here: the title, width, height and scale unit, and the closing line.
+FIXED_LINES = [(500, 120 + 16 * k, 636, 136 + 16 * k) for k in (0, 1, 2, 3, 12)]
+INK = 24  # brightness the read-out adds to a glyph's pixel (0.25 white added, halved on even rows)
+BLOCK = 16
+
+
+def ink(before, after, gone):
+    """The pixels the read-out brightened in AFTER, against the pictures just before it came
+    and just after it went. The tunnel behind moves between them (its clouds drift and fade,
+    more so when frames are slow): the brighter of the two pictures around it stands for its
+    background; what change is left is smooth, so each 16 x 16 block's lower quartile of the
+    rise is taken as the background's and only what rises above that counts (a glyph's
+    strokes cover less than three quarters of any block)."""
+    d = P.luma(after) - np.maximum(P.luma(before), P.luma(gone))
+    h, w = d.shape
+    base = np.percentile(d.reshape(h // BLOCK, BLOCK, w // BLOCK, BLOCK), 25, axis=(1, 3))
+    return d - np.repeat(np.repeat(base, BLOCK, axis=0), BLOCK, axis=1) > INK
+
+
+def readout_match(page_ink, desktop_ink):
+    m = P.region_mask(page_ink.shape, FIXED_LINES)
+    union = (page_ink | desktop_ink)[m].sum()
+    return float((page_ink & desktop_ink)[m].sum() / max(1, union))
+
+
+def glyph_contrast(img, glyphs):
+    """How much brighter the read-out's glyph pixels (as the Linux intro lights them on its fixed
+    lines) are than the other pixels of those lines: about 40 with the read-out, about 0 without
+    (the tunnel behind does not follow the glyphs' pattern, however it moves)."""
+    m = P.region_mask(glyphs.shape, FIXED_LINES)
+    y = P.luma(img)
+    return float(y[m & glyphs].mean() - y[m & ~glyphs].mean())
+
+
+READOUT_LIMIT = 0.8  # overlap of the fixed lines' glyph pixels, page and desktop
+
+
+# --- the show ---------------------------------------------------------------------------------
+def references(work, capture, xmrender, module, intro):
+    refs = os.path.join(work, "frames")
+    t0 = time.monotonic()
+    subprocess.run([capture, "--size", "640x480", "--fps", str(FPS), "--frames", refs, "--seconds",
+                    str(CAPTURE_SECONDS)], check=True, stdout=subprocess.DEVNULL)
+    raw = os.path.join(work, "render.raw")
+    subprocess.run([xmrender, "--seconds", str(SOUND_SECONDS + 1), "--raw", module, raw], check=True,
+                   stdout=subprocess.DEVNULL)
+    shots = [os.path.join(work, f"desktop_{name}.ppm") for name in ("before", "readout", "after_readout")]
+    subprocess.run(["bash", os.path.join(HERE, "desktop_readout.sh"), intro, *shots], check=True,
+                   stdout=subprocess.DEVNULL)
+    print(f"references made in {time.monotonic() - t0:.1f} s", flush=True)
+    return refs, raw, ink(*(P.load(path) for path in shots))
+
+
+def the_show(page_dir, capture, xmrender, module, intro):
+    work = tempfile.mkdtemp(prefix="qv-web.")
+    try:
+        watch_the_show(work, page_dir, capture, xmrender, module, intro)
+    finally:
+        # The capture's frames (300 MB) go; the page's pictures stay when something failed.
+        shutil.rmtree(os.path.join(work, "frames"), ignore_errors=True)
+        if failures:
+            print(f"the page's pictures and the Linux intro's read-out are kept in {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def watch_the_show(work, page_dir, capture, xmrender, module, intro):
+    refs, raw, desktop_ink = references(work, capture, xmrender, module, intro)
+    scenes = {}
+    with Server(page_dir) as server, cdp.Browser(1280, 800) as browser:
+        page = open_page(browser, server)
+        question_shows(page)
+        check(not page.problems(), "the page loads with no console error or exception", listed(page.problems()))
+        targets = len(browser.events(method="Target.targetCreated"))
+        url = page.evaluate("location.href")
+
+        page.click("#no")
+        # The boot screen as soon as the show has drawn its first frame.
+        try:
+            page.wait_for("qv.frames >= 1", timeout=30, interval=0.01)
+        except cdp.CdpError as e:
+            fatal(f"No clicked: the show draws a frame ({e}); problems: {listed(page.problems())}")
+        img, t = shot(page)
+        save(img, os.path.join(work, "page_boot.png"))
+        scenes["boot"] = (Boot(refs, t), img, t)
+        if not show_runs(page, 640, 480, "No clicked"):
+            raise SystemExit(1)
+        first = page.evaluate("[qv.answeredAt, qv.firstFrameAt]")
+        check(None not in first and first[1] >= first[0], "the first frame follows the answer",
+              f"answered at {first[0]} ms, first frame at {first[1]} ms")
+        wait_seconds(page, NOISE_AT)
+        img, t = shot(page)
+        save(img, os.path.join(work, "page_noise.png"))
+        if check(1.05 < t < 2.95, "the noise bands are taken between 1 and 3 s", f"{t:.3f} s"):
+            scenes["noise"] = (Noise(refs, t), img, t)
+        wait_seconds(page, TUNNEL_AT)
+        img, t = shot(page)
+        save(img, os.path.join(work, "page_tunnel.png"))
+        scenes["tunnel"] = (Tunnel(refs, t), img, t)
+
+        # F1: the read-out comes where the Linux intro draws it, and goes again.
+        def tap_and_shoot(key):
+            page.tap(key)
+            frames = page.evaluate("qv.frames")
+            page.wait_for(f"qv.frames >= {frames + 2}")
+            return shot(page)[0]
+
+        before, _ = shot(page)
+        after = tap_and_shoot("F1")
+        gone = tap_and_shoot("F1")
+        for name, img in (("before", before), ("readout", after), ("after_readout", gone)):
+            save(img, os.path.join(work, f"page_{name}.png"))
+        page_ink = ink(before, after, gone)
+        overlap = readout_match(page_ink, desktop_ink)
+        shown = [glyph_contrast(img, desktop_ink) for img in (before, after, gone)]
+        check(shown[0] < 8 and shown[1] > 20 and shown[2] < 8,
+              "F1 shows the debug read-out where the Linux intro draws it, and F1 again takes it away",
+              "brightness of its glyphs' pixels over the rest of their lines: " + ", ".join(f"{c:.1f}" for c in shown))
+        check(overlap >= READOUT_LIMIT, "the read-out's fixed lines match the Linux intro's glyph for glyph",
+              f"overlap {overlap:.3f}, at least {READOUT_LIMIT}")
+        for name, bad in P.wrong_pictures(after).items():
+            o = readout_match(ink(before, bad, gone), desktop_ink)
+            check(o < READOUT_LIMIT, f"the read-out comparison rejects {name}", f"overlap {o:.3f}")
+
+        # F3: the scanline filter halves the even rows; off, they are as bright as the odd ones.
+        def rows_ratio(img):
+            y = P.luma(img)
+            return float(y[0::2].mean() / max(1e-6, y[1::2].mean()))
+
+        ratios = [rows_ratio(shot(page)[0])]
+        for _ in range(2):
+            page.tap("F3")
+            frames = page.evaluate("qv.frames")
+            page.wait_for(f"qv.frames >= {frames + 3}")
+            ratios.append(rows_ratio(shot(page)[0]))
+        check(ratios[0] < 0.6 and ratios[1] > 0.85 and ratios[2] < 0.6,
+              "F3 takes the scanline filter away and brings it back", "even / odd rows " + ", ".join(f"{r:.2f}" for r in ratios))
+
+        wait_seconds(page, LETTERBOX_AT)
+        img, t = shot(page)
+        save(img, os.path.join(work, "page_letterbox.png"))
+        letterbox = Letterbox(refs, t)
+        scenes["letterbox"] = (letterbox, img, t)
+
+        # F4: the letterbox goes, and comes back.
+        seen = []
+        for _ in range(2):
+            page.tap("F4")
+            frames = page.evaluate("qv.frames")
+            page.wait_for(f"qv.frames >= {frames + 3}")
+            img, t = shot(page)
+            seen.append(P.differing(img, letterbox.ref, letterbox.fixed))
+        check(seen[0] > 0.3 and seen[1] <= FIXED_LIMIT, "F4 takes the letterbox away and brings it back",
+              f"bars differing from the capture's: {seen[0]:.3f}, then {seen[1]:.4f}")
+
+        # F2: outlines in place of filled polygons (WebGL has none: the page draws lines), judged
+        # as the desktop's own test judges the intro's window (the bars no longer hide the
+        # tunnel, the logo's lettering is gone), and with lines drawn; F2 again fills it.
+        wire = tap_and_shoot("F2")
+        save(wire, os.path.join(work, "page_wireframe.png"))
+        with open(os.path.join(work, "wireframe.ppm"), "wb") as f:
+            f.write(b"P6\n640 480\n255\n" + wire.tobytes())
+        lines = float((P.luma(wire) > 60).mean())
+        check(desktop_picture.judge(desktop_picture.Shot(os.path.join(work, "wireframe.ppm")), "wireframe")
+              and 0.005 < lines < 0.3, "F2 draws the show in outlines", f"{lines:.3f} of the pixels on lines")
+        filled = tap_and_shoot("F2")
+        share = P.differing(filled, letterbox.ref, letterbox.fixed)
+        check(share <= FIXED_LIMIT, "F2 again fills the picture", f"bars differing from the capture's: {share:.4f}")
+
+        # Space: the page goes full screen and comes back to 640 x 480.
+        page.tap("Space")
+        try:
+            page.wait_for("document.getElementById('canvas').width !== 640", timeout=10)
+            big = canvas_size(page)
+            check(big[0] > 640 and big[1] > 480, "Space takes the show to full screen", f"canvas {big[0]} x {big[1]}")
+        except cdp.CdpError as e:
+            check(False, "Space takes the show to full screen", str(e))
+        page.tap("Space")
+        try:
+            page.wait_for("document.getElementById('canvas').width === 640", timeout=10)
+            size = canvas_size(page)
+            check(size[:4] == [640, 480, 640, 480], "Space again brings the 640 x 480 show back", f"{size}")
+        except cdp.CdpError as e:
+            check(False, "Space again brings the 640 x 480 show back", str(e))
+
+        # The browser's own meanings of the keys stayed away: every key was kept from it, no
+        # page was opened, nothing navigated or scrolled.
+        keys = page.evaluate("qvKeys")
+        taken = [k for k, prevented in keys if k in ("F1", "F3", "F4", " ") and not prevented]
+        check(keys and not taken, "F1, F3, F4 and Space are kept from the browser",
+              f"{len(keys)} keys seen, not kept: {taken}")
+        opened = len(browser.events(method="Target.targetCreated")) - targets
+        where = page.evaluate("[location.href, scrollX, scrollY]")
+        check(opened == 0 and where == [url, 0, 0], "no page opened, no navigation, no scrolling",
+              f"{opened} targets opened, at {where}")
+
+        # The sound: the blocks the page handed to the audio worklet, from the first.
+        want = open(raw, "rb").read()[: SOUND_SECONDS * BYTES_PER_SECOND]
+        try:
+            page.wait_for(f"qv.soundBytes() >= {len(want)}", timeout=30)
+            got = bytearray()
+            while len(got) < len(want):
+                n = min(1 << 20, len(want) - len(got))
+                got += base64.b64decode(page.evaluate(f"qv.soundBase64({len(got)}, {n})"))
+            differs = next((i for i in range(0, len(want), 4) if got[i:i + 4] != want[i:i + 4]), None) \
+                if got != want else None
+            check(differs is None, f"the first {SOUND_SECONDS} s the page mixed are xmrender's render byte for byte",
+                  "equal" if differs is None else f"first difference at frame {differs // 4} ({differs / BYTES_PER_SECOND:.3f} s)")
+            # ... and the comparison is not blind: the render a block late differs.
+            check(bytes(got[3536:]) != want[:-3536], "the sound comparison rejects the render shifted by one block")
+        except cdp.CdpError as e:
+            check(False, f"the page mixed {SOUND_SECONDS} s of sound", str(e))
+
+        # What was mixed is right; it must also have been mixed in time: the page counts the
+        # frames its sound device played from the ring before the mixing had rewritten them
+        # (a listener hears a stale block from two seconds before).
+        late = page.evaluate("qv.lateFrames")
+        check(late == 0, "the sound device never played a block before it was mixed",
+              f"{late} frames played stale ({page.evaluate('qv.audio')})")
+        end_with_escape(page, "after the show")
+        check(not page.problems(), "no console error or exception during the show", listed(page.problems()))
+
+    # The pictures, judged after the browser has gone (the judging would take the processor
+    # from the show it watches). Each is also shown a set of wrong pictures: the generic ones,
+    # and the capture's frames of the other scenes.
+    others = {name: scene[0].ref for name, scene in scenes.items()}
+    for name, (scene, img, t) in scenes.items():
+        wrong = P.wrong_pictures(img)
+        wrong.update({f"the capture's {other}": picture for other, picture in others.items() if other != name})
+        compare(scene, img, t, wrong)
+
+
+# --- the answers -----------------------------------------------------------------------------
+ANSWERS = [
+    # how, action, full screen
+    ("No clicked", lambda p: p.click("#no"), False),
+    ("Escape (No)", lambda p: p.tap("Escape"), False),
+    ("N (No)", lambda p: p.tap("N"), False),
+    ("Yes clicked", lambda p: p.click("#yes"), True),
+    ("Enter (Yes)", lambda p: p.tap("Enter"), True),
+    ("Y (Yes)", lambda p: p.tap("Y"), True),
+]
+SCREEN = (1920, 1080)
+
+
+def answers(page_dir):
+    with Server(page_dir) as server:
+        for how, act, full in ANSWERS:
+            with cdp.Browser(*SCREEN) as browser:
+                page = open_page(browser, server)
+                question_shows(page)
+                act(page)
+                width, height = SCREEN if full else (640, 480)
+                if show_runs(page, width, height, how):
+                    end_with_escape(page, how)
+                check(not page.problems(), f"{how}: no console error or exception", listed(page.problems()))
+
+
+# --- the sound through a sound server ---------------------------------------------------------
+def play(page_dir, seconds):
+    """The show with its sound on (through the sound server PULSE_SERVER names) for SECONDS of
+    music, then Escape."""
+    with Server(page_dir) as server, cdp.Browser(1280, 800, audible=True) as browser:
+        page = open_page(browser, server)
+        page.click("#no")
+        if not show_runs(page, 640, 480, "No clicked"):
+            raise SystemExit(1)
+        wait_seconds(page, 3 + float(seconds))
+        late = page.evaluate("qv.lateFrames")
+        check(late == 0, "the sound device never played a block before it was mixed", f"{late} frames played stale")
+        end_with_escape(page, "with sound")
+        check(not page.problems(), "no console error or exception", listed(page.problems()))
+
+
+def main():
+    t0 = time.monotonic()
+    if len(sys.argv) > 2 and not os.path.isfile(os.path.join(sys.argv[2], "index.html")):
+        fatal(f"no page in {sys.argv[2]}: build it with cmake --preset web && cmake --build --preset web")
+    if len(sys.argv) == 7 and sys.argv[1] == "show":
+        the_show(*sys.argv[2:])
+    elif len(sys.argv) == 3 and sys.argv[1] == "answers":
+        answers(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "play":
+        play(sys.argv[2], sys.argv[3])
+    else:
+        sys.exit(__doc__)
+    print(f"{len(failures)} failed, in {time.monotonic() - t0:.1f} s")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
