@@ -2,8 +2,10 @@
 # Sets everything up and runs every test, headless: the full build (unit, render and
 # end-to-end tests under a private Xvfb), the AddressSanitizer/UBSan build of the unit
 # tests and of the intro (a whole run with display switches and music: no leak), the
-# ThreadSanitizer build of the output's thread tests, a bounded fuzz run, and the Windows
-# program: both cross builds, their imports, the unit tests and the 64-bit program under Wine.
+# ThreadSanitizer build of the output's thread tests, a bounded fuzz run, the web page in
+# headless chromium (its pictures, sound, keys and GL layer; with the end-to-end tests), and
+# the Windows program: both cross builds, their imports, the unit tests and the 64-bit
+# program under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -15,6 +17,8 @@ qv_build build-tsan tsan
 CC=clang CXX=clang++ qv_build build-fuzz fuzz
 qv_build_preset mingw-x64
 qv_build_preset mingw-i686
+# The web page, which the end-to-end tests load into chromium.
+qv_build_preset web
 
 qv_start_xvfb
 # No sound card here: tests that need a device choose SDL's disk driver themselves.

@@ -33,8 +33,14 @@ void mixingTick(void*) {
 bool playingBlock(int32_t* block) {
     uint32_t position;
     if (!waveOutCalls.position(output.device, &position)) return false;
-    output.playedBytes += static_cast<uint32_t>(position - output.lastDevicePosition);
-    output.lastDevicePosition = position;
+    const uint32_t moved = position - output.lastDevicePosition;
+    // A reading behind the last one (a device whose estimate of its latency grew) is no
+    // movement: taken as a count that wrapped, it would be a whole lap of the ring refilled
+    // over sound not yet played. Nothing moves 2^31 bytes (over three hours) between polls.
+    if (moved < 0x80000000u) {
+        output.playedBytes += moved;
+        output.lastDevicePosition = position;
+    }
     uint64_t frame = output.playedBytes / bytesPerFrame;
     *block = static_cast<int32_t>(frame % static_cast<uint64_t>(ringFrames)) / blockFrames;
     return true;

@@ -29,7 +29,7 @@
     mixMs: 0,
     mixedBlocks: 0,
     audio: 'none',  // 'worklet', 'script-processor' or 'none' once the sound device is chosen
-    lateFrames: 0,  // frames the sound device played before the program had rewritten them
+    lateFrames: 0,  // frames played before they were rewritten, or rewritten before they were played
     show() {
       const m = window.Module;
       if (!m || !m._qvShowOrder) return {order: -1, row: -1, seconds: 0};
@@ -108,7 +108,8 @@
   function boxKey(event) {
     const yes = box.question ? ANSWER_YES : ANSWER_OK;
     const no = box.question ? ANSWER_NO : ANSWER_OK;
-    const answers = {Enter: yes, Escape: no};
+    // Return takes the button that has the focus (Yes unless Tab moved it), as a desktop box does.
+    const answers = {Enter: document.activeElement === byId('no') ? no : yes, Escape: no};
     if (box.question) Object.assign(answers, {y: yes, Y: yes, n: no, N: no});
     if (event.key in answers) {
       event.preventDefault();
@@ -203,7 +204,22 @@
   // processor on the main thread where the browser has no worklet, such as a page served
   // over plain http from another host).
   let audio = null;  // {ctx, ready}
-  let device = null;  // {node, port, rate, startFrame, ring}
+  // {rate, played: frames played so far, clockStart: the context frame the loop started at,
+  //  heard: the last position given, node, send(message, transfer), pending, ring (script
+  //  processor only)}
+  let device = null;
+
+  // Escape is no gesture to a browser: answered with Escape, the question leaves the sound
+  // waiting for the next click or key, and the page says so. The show waits for the sound
+  // meanwhile, as it waits for any device's first frame.
+  function soundNote() {
+    const running = !audio || !audio.ctx || audio.ctx.state === 'running' || !device;
+    byId('sound-note').style.display = running ? 'none' : '';
+  }
+  for (const gesture of ['pointerdown', 'keydown'])
+    window.addEventListener(gesture, () => {
+      if (audio && audio.ctx && audio.ctx.state === 'suspended') audio.ctx.resume().then(soundNote, () => {});
+    }, true);
 
   function prepareAudio() {
     if (audio) return;
@@ -213,7 +229,8 @@
       return;
     }
     const ctx = new Context({sampleRate: 44100, latencyHint: 'interactive'});
-    ctx.resume();
+    ctx.resume().catch(() => {});
+    ctx.addEventListener('statechange', soundNote);
     const ready = ctx.audioWorklet
       ? ctx.audioWorklet.addModule('audio.js').then(
           () => 'worklet',
@@ -235,7 +252,7 @@
       console.warn('the browser plays at ' + ctx.sampleRate + ' Hz, not ' + rate + ' Hz: the show runs silent');
       return false;
     }
-    const owner = (device = {rate, startFrame: null, ring: null, node: null, pending: []});
+    const owner = (device = {rate, played: null, clockStart: null, heard: 0, ring: null, node: null, pending: []});
     owner.send = (message, transfer) => owner.pending.push([message, transfer]);
     audio.ready.then((kind) => {
       if (device !== owner) return;  // closed meanwhile
@@ -244,6 +261,7 @@
       for (const [message, transfer] of owner.pending) owner.send(message, transfer);
       owner.pending = null;
     });
+    soundNote();
     return true;
   }
 
@@ -251,7 +269,10 @@
     if (kind === 'worklet') {
       const node = new AudioWorkletNode(ctx, 'quorvex-ring', {numberOfInputs: 0, outputChannelCount: [2]});
       node.port.onmessage = (e) => {
-        if (e.data.type === 'started') owner.startFrame = e.data.frame;
+        if (e.data.type === 'played') {
+          owner.played = e.data.frames;
+          if (owner.clockStart === null) owner.clockStart = e.data.end - e.data.frames;
+        }
         else if (e.data.type === 'late') qv.lateFrames = e.data.frames;
       };
       node.connect(ctx.destination);
@@ -266,16 +287,17 @@
       const left = e.outputBuffer.getChannelData(0), right = e.outputBuffer.getChannelData(1);
       const ring = owner.ring;
       if (!ring) return left.fill(0), right.fill(0);
-      if (owner.startFrame === null) owner.startFrame = Math.round(e.playbackTime * owner.rate);
       const frames = ring.length / 2;
+      if (owner.clockStart === null) owner.clockStart = Math.round(e.playbackTime * owner.rate);
       for (let i = 0; i < left.length; ++i) {
         left[i] = ring[2 * cursor] / 32768;
         right[i] = ring[2 * cursor + 1] / 32768;
         if (++cursor === frames) cursor = 0;
       }
       const stale = Math.min(left.length, played + left.length - written);
-      played += left.length;
       if (stale > 0) qv.lateFrames += stale;
+      played += left.length;
+      owner.played = played;
     };
     node.connect(ctx.destination);
     owner.node = node;
@@ -285,8 +307,11 @@
         cursor = played = qv.lateFrames = 0;
         written = message.ring.length / 2;
       } else if (message.type === 'write' && owner.ring) {
+        const frames = message.data.length / 2;
+        const unplayed = written + frames - owner.ring.length / 2 - played;
+        if (unplayed > 0) qv.lateFrames += Math.min(unplayed, frames);
         owner.ring.set(message.data, message.frame * 2);
-        written += message.data.length / 2;
+        written += frames;
       } else if (message.type === 'stop') {
         owner.ring = null;
       }
@@ -297,7 +322,8 @@
     if (!device) return false;
     const ring = samples.slice();
     record(ring);
-    device.startFrame = null;
+    device.played = device.clockStart = null;
+    device.heard = 0;
     device.send({type: 'start', ring});
     return true;
   }
@@ -310,15 +336,21 @@
     device.send({type: 'write', frame, data: copy}, [copy.buffer]);
   }
 
-  // Frames heard since the loop started: the audio clock, less the frame the loop started at
-  // and less the latency the browser reports between its clock and the listener.
+  // Frames heard since the loop started: the audio clock since the frame the loop started at,
+  // less the latency the browser reports between its clock and the listener. Never more than
+  // the audio thread says it has played (a block counted as heard too soon would be rewritten
+  // before it was played), and never less than the last answer: the reported latency moves
+  // by milliseconds as the sound server works, and a position that went back would read as
+  // a whole lap of the ring played.
   function wavePosition() {
     if (!device) return -1;
-    if (device.startFrame === null) return 0;
+    if (device.played === null) return 0;  // not a frame played yet
     const ctx = audio.ctx;
-    const latency = (ctx.baseLatency || 0) + (ctx.outputLatency || 0);
-    const heard = Math.floor((ctx.currentTime - latency) * device.rate) - device.startFrame;
-    return heard > 0 ? heard : 0;
+    const now = ctx.currentTime * device.rate;
+    const latency = ((ctx.baseLatency || 0) + (ctx.outputLatency || 0)) * device.rate;
+    const heard = Math.min(Math.floor(now - device.clockStart - latency), device.played);
+    if (heard > device.heard) device.heard = heard;
+    return device.heard;
   }
 
   function waveReset() {
@@ -330,6 +362,7 @@
     waveReset();
     if (device.node) device.node.disconnect();
     device = null;
+    soundNote();
   }
 
   // ---- The end ----

@@ -198,6 +198,14 @@ TEST_F(OutputTest, FirstPollsAtPositionZeroRefillNothingAndHearNothing) {
     for (int32_t block = 0; block <= blockCount; ++block)
         expected.emplace_back((block % blockCount) * blockBytes, blockBytes);
     EXPECT_EQ(fakeDevice().written, expected);
+    // A reading a little behind the last one moves nothing; taken as a wrapped count it would
+    // refill a whole lap of the ring over sound not yet played.
+    fakeDevice().position = (blockCount + 1) * blockBytes + 8 - 100;
+    EXPECT_EQ(refillPlayedBlocks(), 0);
+    EXPECT_EQ(output.heardBlock.load(), 1);
+    fakeDevice().position = (blockCount + 2) * blockBytes + 8;
+    EXPECT_EQ(refillPlayedBlocks(), 1);
+    EXPECT_EQ(output.heardBlock.load(), 2);
     waveOutCalls.close(output.device);
     output.device = nullptr;
 }
@@ -316,10 +324,13 @@ TEST_F(OutputTest, PlaysOnThroughTheWrapOfTheDevicePosition) {
     ASSERT_TRUE(songPlay(song));
     // The device's byte count runs 32 bits; 2^32 is not a multiple of the ring, so the block
     // under the cursor must come from the whole count, not from the wrapped one.
-    uint64_t played = (uint64_t(1) << 32) - 5 * blockBytes - 8;
+    // Half-way there first: no reading moves 2^31 bytes or more past the last one (such a
+    // reading went back, and moves nothing).
+    uint64_t played = (uint64_t(1) << 31) - 8;
     uint32_t filled = 100;
     int32_t heard = 0;
-    for (int32_t stepIndex = 0; stepIndex < 12; ++stepIndex) {
+    for (int32_t stepIndex = 0; stepIndex < 13; ++stepIndex) {
+        if (stepIndex == 1) played = (uint64_t(1) << 32) - 5 * blockBytes - 8;
         fakeDevice().position = static_cast<uint32_t>(played);
         int32_t expected = blockAtByte(played);
         filled += static_cast<uint32_t>((expected - heard + 100) % 100);

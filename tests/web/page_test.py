@@ -526,26 +526,47 @@ def watch_the_show(work, page_dir, capture, xmrender, module, intro):
 
 # --- the answers -----------------------------------------------------------------------------
 ANSWERS = [
-    # how, action, full screen
-    ("No clicked", lambda p: p.click("#no"), False),
-    ("Escape (No)", lambda p: p.tap("Escape"), False),
-    ("N (No)", lambda p: p.tap("N"), False),
-    ("Yes clicked", lambda p: p.click("#yes"), True),
-    ("Enter (Yes)", lambda p: p.tap("Enter"), True),
-    ("Y (Yes)", lambda p: p.tap("Y"), True),
+    # how, action, full screen, a gesture (to a browser) that lets the page make sound
+    ("No clicked", lambda p: p.click("#no"), False, True),
+    ("Escape (No)", lambda p: p.tap("Escape"), False, False),
+    ("N (No)", lambda p: p.tap("N"), False, True),
+    ("Yes clicked", lambda p: p.click("#yes"), True, True),
+    ("Enter (Yes)", lambda p: p.tap("Enter"), True, True),
+    ("Y (Yes)", lambda p: p.tap("Y"), True, True),
 ]
+
+
+def sound_waits_for_a_gesture(page, how):
+    """Escape is no gesture to a browser: the page asks for one, the show waits for the sound,
+    and a click on the show starts both."""
+    try:
+        page.wait_for("qv.show().seconds > 4.5", timeout=30)
+    except cdp.CdpError as e:
+        return check(False, f"{how}: the show runs past its boot phase", str(e))
+    check(visible(page, "#sound-note") and page.evaluate("qv.mixedBlocks") == 0
+          and page.evaluate("qv.show().row") == -1,
+          f"{how}: the page asks for a click or key for sound, and the show waits for it",
+          page.evaluate("JSON.stringify({show: qv.show(), mixed: qv.mixedBlocks})"))
+    page.click("#canvas")
+    try:
+        page.wait_for("qv.show().row >= 0", timeout=15)
+    except cdp.CdpError as e:
+        return check(False, f"{how}: a click starts the sound and the show goes on", str(e))
+    check(not visible(page, "#sound-note"), f"{how}: a click starts the sound and the note goes")
 SCREEN = (1920, 1080)
 
 
 def answers(page_dir):
     with Server(page_dir) as server:
-        for how, act, full in ANSWERS:
+        for how, act, full, gesture in ANSWERS:
             with cdp.Browser(*SCREEN) as browser:
                 page = open_page(browser, server)
                 question_shows(page)
                 act(page)
                 width, height = SCREEN if full else (640, 480)
                 if show_runs(page, width, height, how):
+                    if not gesture:
+                        sound_waits_for_a_gesture(page, how)
                     end_with_escape(page, how)
                 check(not page.problems(), f"{how}: no console error or exception", listed(page.problems()))
 
