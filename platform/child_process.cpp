@@ -7,15 +7,66 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 extern char** environ;
 
 struct PlatformChild {
     pid_t pid;
     int input;  // write end of the child's standard input; -1 once closed
+    // The writer thread and the one hand-over it works on (null when it has none).
+    std::thread writer;
+    std::mutex lock;
+    std::condition_variable changed;
+    const char* pending = nullptr;
+    size_t pendingSize = 0;
+    bool failed = false;   // a write failed: the child no longer reads
+    bool closing = false;  // the writer is to end once nothing is pending
 };
+
+namespace {
+
+bool writeAll(int fd, const char* p, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The writer thread: writes each hand-over whole, then clears it so the caller may reuse it.
+void writeHandOvers(PlatformChild* child) {
+    std::unique_lock<std::mutex> hold(child->lock);
+    for (;;) {
+        child->changed.wait(hold, [child] { return child->pending || child->closing; });
+        if (!child->pending) return;
+        const char* bytes = child->pending;
+        const size_t size = child->pendingSize;
+        hold.unlock();
+        const bool ok = writeAll(child->input, bytes, size);
+        hold.lock();
+        if (!ok) child->failed = true;
+        child->pending = nullptr;
+        child->changed.notify_all();
+    }
+}
+
+// Waits until the writer has nothing pending; false when a write has failed.
+bool waitForWriter(PlatformChild* child, std::unique_lock<std::mutex>& hold) {
+    child->changed.wait(hold, [child] { return !child->pending; });
+    return !child->failed;
+}
+
+}  // namespace
 
 PlatformChild* platformStartChild(const char* const* argv, bool* notFound, char* reason, size_t reasonSize) {
     *notFound = false;
@@ -56,25 +107,45 @@ PlatformChild* platformStartChild(const char* const* argv, bool* notFound, char*
         std::snprintf(reason, reasonSize, "%s: %s", argv[0], std::strerror(failed));
         return nullptr;
     }
-    return new PlatformChild{pid, fds[1]};
+    auto* child = new PlatformChild;
+    child->pid = pid;
+    child->input = fds[1];
+    return child;
 }
 
-bool platformWriteChild(PlatformChild* child, const void* bytes, size_t size) {
-    const auto* p = static_cast<const char*>(bytes);
-    while (size > 0) {
-        const ssize_t n = write(child->input, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
+bool platformQueueChildWrite(PlatformChild* child, const void* bytes, size_t size) {
+    std::unique_lock<std::mutex> hold(child->lock);
+    if (!waitForWriter(child, hold)) return false;
+    if (!child->writer.joinable()) {
+        try {
+            child->writer = std::thread(writeHandOvers, child);
+        } catch (...) {
+            // No thread to be had: the bytes go on this one.
+            hold.unlock();
+            return writeAll(child->input, static_cast<const char*>(bytes), size);
         }
-        p += n;
-        size -= static_cast<size_t>(n);
     }
+    child->pending = static_cast<const char*>(bytes);
+    child->pendingSize = size;
+    child->changed.notify_all();
     return true;
+}
+
+bool platformWaitChildWrites(PlatformChild* child) {
+    std::unique_lock<std::mutex> hold(child->lock);
+    return waitForWriter(child, hold);
 }
 
 int32_t platformFinishChild(PlatformChild* child) {
     if (!child) return -1;
+    if (child->writer.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(child->lock);
+            child->closing = true;
+            child->changed.notify_all();
+        }
+        child->writer.join();
+    }
     if (child->input >= 0) close(child->input);
     int status = 0;
     pid_t waited;

@@ -5,7 +5,8 @@
 // The child runs in a process group of its own, so a Ctrl+C at the terminal reaches only the
 // caller, which decides how the child ends (an encoder given the end of its input finishes
 // its file). Writes to a child that has gone fail with EPIPE rather than kill the caller
-// (SIGPIPE is ignored once a child has been started). Main thread.
+// (SIGPIPE is ignored once a child has been started). Called from one thread (the capture's
+// main thread); the bytes handed over are written by a writer thread of the child's own.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,15 @@ struct PlatformChild;
 // Null on failure, with the reason in `reason`; `notFound` is set when the program does not
 // exist.
 PlatformChild* platformStartChild(const char* const* argv, bool* notFound, char* reason, size_t reasonSize);
-// Writes all `size` bytes to the child's standard input; false when the child no longer
-// reads (it ended or failed).
-bool platformWriteChild(PlatformChild* child, const void* bytes, size_t size);
-// Closes the child's input, waits for it to end and releases the record. Returns its exit
-// status, or 128 + the signal that ended it, or -1 when it could not be waited for.
+// Hands `size` bytes to the writer thread, which writes them all to the child's standard
+// input, and returns once the previous hand-over is written: the caller makes its next
+// bytes while these go down the pipe. The bytes must stay as they are until the next call
+// here, platformWaitChildWrites or platformFinishChild. False when an earlier write failed
+// (the child no longer reads: it ended or failed).
+bool platformQueueChildWrite(PlatformChild* child, const void* bytes, size_t size);
+// Waits until everything handed over is written; false when a write failed.
+bool platformWaitChildWrites(PlatformChild* child);
+// Writes what is still handed over, closes the child's input, waits for it to end and
+// releases the record. Returns its exit status, or 128 + the signal that ended it, or -1
+// when it could not be waited for.
 int32_t platformFinishChild(PlatformChild* child);

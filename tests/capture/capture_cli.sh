@@ -53,6 +53,18 @@ if [ $got -eq 1 ] && [ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q "ffmpeg is
 else
   fail "no encoder: status $got: $(cat "$work/err.txt")"
 fi
+# An encoder that fails after taking part of the first frames: the frames go down the pipe
+# from a writer thread, and its failure must come back as the tool's, not hang or pass.
+mkdir "$work/failing"
+printf '#!/bin/sh\nhead -c 3000000 >/dev/null\nexit 3\n' >"$work/failing/ffmpeg"
+chmod +x "$work/failing/ffmpeg"
+(cd "$work" && PATH="$work/failing:/usr/bin:/bin" timeout 60 "$capture" --size 640x480 --seconds 2 x.mp4 >out.txt 2>err.txt)
+got=$?
+if [ $got -eq 1 ] && grep -q "the encoder failed (status 3) after [0-9]* frames" "$work/err.txt"; then
+  pass "encoder failing: $(grep 'encoder failed' "$work/err.txt")"
+else
+  fail "encoder failing: status $got: $(cat "$work/err.txt")"
+fi
 "$capture" --help >"$work/help.txt" 2>&1 && grep -q -- '--frames DIR' "$work/help.txt" && pass "--help" || fail "--help"
 
 # --- The lossless master: streams, frame count, duration, and the sound bit for bit -------

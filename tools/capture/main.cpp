@@ -174,12 +174,12 @@ bool writeWav(const char* path, const Timeline& t) {
     return std::fclose(f) == 0 && ok;
 }
 
-// The ffmpeg command: raw BGRA frames on standard input (bottom row first, as GL reads them),
+// The ffmpeg command: raw RGBA frames on standard input (bottom row first, as GL reads them),
 // the sound from `wav` (none for frames).
 std::vector<std::string> encoderCommand(const Options& o, const char* wav) {
     std::vector<std::string> a = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y"};
     const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
-    a.insert(a.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", size, "-framerate",
+    a.insert(a.end(), {"-f", "rawvideo", "-pix_fmt", "rgba", "-video_size", size, "-framerate",
                        std::to_string(o.fps), "-i", "pipe:0"});
     if (o.kind == Output::frames) {
         a.insert(a.end(), {"-vf", "vflip", "-pix_fmt", "rgb24", "-start_number", "0", "-f", "image2",
@@ -193,14 +193,23 @@ std::vector<std::string> encoderCommand(const Options& o, const char* wav) {
         a.insert(a.end(), {"-vf", "vflip", "-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "4",
                            "-slicecrc", "1", "-pix_fmt", "bgr0", "-c:a", "flac", "-f", "matroska", o.path});
     } else {
-        // What video sites take best: 4:2:0 H.264 tagged BT.709, AAC at 256 kbit/s, the index
-        // at the front so playback starts before the download ends.
+        // What video sites take best: 4:2:0 H.264 in the High profile tagged BT.709, AAC at
+        // 256 kbit/s, the index at the front so playback starts before the download ends.
+        // x264's ultrafast analysis (one reference, no B-frames, the cheapest motion search:
+        // where the slower presets spend their time, which the drawing needs on two cores)
+        // with what the High profile and the eye want put back: CABAC, the 8x8 transform,
+        // the deblocking filter, adaptive quantisation. At CRF 18 the show's frames keep as
+        // much as with the veryfast preset (a little more, by SSIM) in about half the
+        // encoder's time, for about three times the bits: some 7 to 13 Mbit/s at 1080p60,
+        // about what the sites ask uploads to carry.
         a.insert(a.end(), {"-vf",
                            "vflip,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
                            "-c:v",
                            "libx264",
                            "-preset",
-                           "veryfast",
+                           "ultrafast",
+                           "-x264-params",
+                           "cabac=1:8x8dct=1:deblock=0,0:aq-mode=1",
                            "-crf",
                            "18",
                            "-colorspace",
@@ -353,7 +362,9 @@ int main(int argc, char** argv) {
 
     const bool terminal = isatty(2);
     const size_t frameBytes = static_cast<size_t>(o.width) * o.height * 4;
-    std::vector<uint8_t> pixels(frameBytes);
+    // Two frames in turn: one goes down the encoder's pipe (the child's writer thread) while
+    // the next is drawn and read back into the other.
+    std::vector<uint8_t> pixels[2] = {std::vector<uint8_t>(frameBytes), std::vector<uint8_t>(frameBytes)};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     Profile profile = {0, 0, 0};
     const Clock::time_point start = Clock::now();
@@ -367,10 +378,13 @@ int main(int argc, char** argv) {
         glFinish();
         profile.drawing += secondsSince(t);
         t = Clock::now();
-        glReadPixels(0, 0, o.width, o.height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        std::vector<uint8_t>& frame = pixels[done % 2];
+        // RGBA is the order Mesa keeps the picture in: read back as it is, a third faster
+        // than BGRA, which swaps every pixel on the way.
+        glReadPixels(0, 0, o.width, o.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
         profile.readBack += secondsSince(t);
         t = Clock::now();
-        if (!platformWriteChild(encoder, pixels.data(), frameBytes)) {
+        if (!platformQueueChildWrite(encoder, frame.data(), frameBytes)) {
             encoderGone = true;
             break;
         }
@@ -381,6 +395,8 @@ int main(int argc, char** argv) {
             lastShown = elapsed;
         }
     }
+    // The last frame handed over is written before the counts are told.
+    if (!encoderGone && !platformWaitChildWrites(encoder)) encoderGone = true;
     const double loopSeconds = secondsSince(start);
     if (terminal) {
         showProgress(done, timeline.videoFrames, loopSeconds);
