@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""The web page's figures, in Debian's chromium (headless, WebGL through SwiftShader, no GPU):
+"""The web page's figures, in Debian's chromium with software GL (no GPU here): headless with
+WebGL through SwiftShader, as the tests run it, and with a window on a private Xvfb with WebGL
+through ANGLE on Mesa's llvmpipe (GL="swiftshader" or GL="llvmpipe" picks one):
 
 - page weight: each file of the page's folder compressed with gzip -9, as a server that
   compresses would send it, and the total (goal: under 400 KB);
@@ -14,7 +16,7 @@ Each figure is the median of RUNS runs (each in a fresh browser), printed with e
 value and the machine's load (uptime) before and after: a figure a busy machine produced is
 not a figure until measured again quietly.
 
-    bench/web_bench.py [PAGE_DIR]     (environment: RUNS=3 SECONDS=10;
+    bench/web_bench.py [PAGE_DIR]     (environment: RUNS=3 SECONDS=10 GL="swiftshader llvmpipe";
                                        PAGE_DIR defaults to build-web/web)
 
 Not part of ./test.sh: the figures depend on the machine and on what else it is doing.
@@ -32,6 +34,9 @@ import cdp  # noqa: E402
 from serve import Server  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "3"))
+# The browser's software GL: SwiftShader (headless, as the tests run it) and Mesa's llvmpipe
+# (ANGLE on GL, a browser window on a private Xvfb of 1920 x 1080).
+GLS = os.environ.get("GL", "swiftshader llvmpipe").split()
 SECONDS = float(os.environ.get("SECONDS", "10"))
 MODES = [
     # name, answer button, browser window
@@ -59,8 +64,8 @@ def weight(folder):
     print(f"  {'total':24} {total_raw / 1024:9.1f} KB  gzip {total / 1024:8.1f} KB   (goal: under 400 KB)")
 
 
-def one_run(server, selector, window):
-    with cdp.Browser(*window) as browser:
+def one_run(server, selector, window, gl):
+    with cdp.Browser(*window, gl=gl) as browser:
         page = browser.new_page()
         page.navigate(server.url("index.html"))
         page.wait_for("window.qv && qv.state === 'question'", timeout=60)
@@ -85,24 +90,43 @@ def main():
         sys.exit(f"no page in {folder}: build it with cmake --preset web && cmake --build --preset web")
     print("load before:", load())
     weight(folder)
-    with Server(folder) as server:
-        results = {name: [] for name, _, _ in MODES}
-        for run in range(RUNS):
-            # The modes in turns, so that a change of load falls on both.
-            for name, selector, window in MODES:
-                r = one_run(server, selector, window)
-                results[name].append(r)
-                print(f"run {run + 1} {name}: canvas {r['size'][0]} x {r['size'][1]}, first frame {r['first']:.0f} ms, "
-                      f"{r['fps']:.1f} frames/s, mixing {100 * r['mix']:.2f} % of the main thread, "
-                      f"{r['late']} sound frames played before they were mixed"
-                      + (f"; page problems: {r['problems'][:3]}" if r["problems"] else ""), flush=True)
+    xvfb = None
+    if "llvmpipe" in GLS:
+        # Xvfb picks a free display itself and writes its number.
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        os.environ["DISPLAY"] = ":" + os.read(read, 16).decode().strip()
+        os.close(read)
+    try:
+        with Server(folder) as server:
+            results = runs(server)
+    finally:
+        if xvfb:
+            xvfb.kill()
     print(f"medians of {RUNS} runs, {SECONDS:g} s of the show each:")
-    for name, rs in results.items():
-        print(f"  {name:12} first frame {statistics.median(r['first'] for r in rs):6.0f} ms (goal under 500)   "
+    for (gl, name), rs in results.items():
+        print(f"  {gl:11} {name:12} first frame {statistics.median(r['first'] for r in rs):6.0f} ms (goal under 500)   "
               f"{statistics.median(r['fps'] for r in rs):6.1f} frames/s"
               + ("  (goal at least 60)" if name == "640 x 480" else "")
               + f"   mixing {100 * statistics.median(r['mix'] for r in rs):5.2f} % of the main thread")
     print("load after:", load())
+
+
+def runs(server):
+    results = {(gl, name): [] for gl in GLS for name, _, _ in MODES}
+    for run in range(RUNS):
+        # The modes in turns, so that a change of load falls on each.
+        for gl in GLS:
+            for name, selector, window in MODES:
+                r = one_run(server, selector, window, gl)
+                results[(gl, name)].append(r)
+                print(f"run {run + 1} {gl} {name}: canvas {r['size'][0]} x {r['size'][1]}, first frame {r['first']:.0f} ms, "
+                      f"{r['fps']:.1f} frames/s, mixing {100 * r['mix']:.2f} % of the main thread, "
+                      f"{r['late']} sound frames played before they were mixed"
+                      + (f"; page problems: {r['problems'][:3]}" if r["problems"] else ""), flush=True)
+    return results
 
 
 if __name__ == "__main__":

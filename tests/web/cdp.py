@@ -51,14 +51,23 @@ FLAGS = [
 ]
 
 
+# WebGL through Mesa's llvmpipe instead (ANGLE on the machine's GL): a browser with a window,
+# on the X display DISPLAY names, since Mesa's GL needs one here; chromium blocks llvmpipe
+# for WebGL unless told otherwise.
+LLVMPIPE = {"--headless=new": None, "--use-angle=swiftshader": "--use-angle=gl",
+            "--enable-unsafe-swiftshader": "--ignore-gpu-blocklist"}
+
+
 class CdpError(Exception):
     pass
 
 
 class Browser:
-    def __init__(self, width=1280, height=800, extra_flags=(), audible=False, env=None):
+    def __init__(self, width=1280, height=800, extra_flags=(), audible=False, env=None, gl="swiftshader"):
         self.profile = tempfile.mkdtemp(prefix="qv-chromium.")
         flags = [f for f in FLAGS if not (audible and f == "--mute-audio")]
+        if gl == "llvmpipe":
+            flags = [LLVMPIPE.get(f, f) for f in flags if LLVMPIPE.get(f, f)]
         # fd 3: commands to the browser; fd 4: its replies and events.
         to_browser_r, self._to_browser = os.pipe()
         self._from_browser, from_browser_w = os.pipe()
@@ -75,7 +84,8 @@ class Browser:
         self.log = open(os.path.join(self.profile, "browser.log"), "w+b")
         # The screen is the window's size (headless, it would be 800 x 600 whatever the window):
         # full screen then fills the window, as on a desktop whose browser is maximised.
-        args = [CHROMIUM, *flags, f"--window-size={width},{height}", f"--screen-info={{{width}x{height}}}",
+        screen = [f"--screen-info={{{width}x{height}}}"] if gl != "llvmpipe" else []  # a real screen's there
+        args = [CHROMIUM, *flags, f"--window-size={width},{height}", *screen,
                 f"--user-data-dir={self.profile}",
                 "--remote-debugging-pipe", *extra_flags, "about:blank"]
         self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
