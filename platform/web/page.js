@@ -69,8 +69,8 @@
   const byId = (id) => document.getElementById(id);
 
   // ---- Dialog boxes ----
-  // One box at a time, as on the desktop. Return answers the first button (Yes, OK), Escape
-  // the last (No, OK); Y and N answer a question.
+  // One box at a time, as on the desktop. Return answers with the focused button (Yes or OK
+  // unless Tab moved the focus), Escape with the last (No, OK); Y and N answer a question.
   const ANSWER_OK = 1, ANSWER_YES = 6, ANSWER_NO = 7;
   const MESSAGE_YES_NO = 0x04;
   let box = null;  // {answer(value), question}
@@ -192,7 +192,6 @@
     events.length = 0;
   }
 
-  let framePending = null;
   function nextFrame() {
     qv.frames++;
     if (qv.firstFrameAt === null && qv.answeredAt !== null) qv.firstFrameAt = performance.now();

@@ -46,20 +46,26 @@ qv_display() {
 # Waits up to 20 s until it has taken the root window's substructure redirection, which the X
 # server grants to one client, the window manager: from then on every window is managed.
 qv_window_manager() {
-    local pid end=$((SECONDS + 20))
+    local pid end=$((SECONDS + 20)) log
+    # What the window manager says, for the message when it ends at start.
+    log=$(mktemp)
     case "$1" in
-        wm) evilwm -fn fixed >/dev/null 2>&1 & ;;
+        wm) evilwm -fn fixed >"$log" 2>&1 & ;;
         # twm's default fonts are not installed; its settings name "fixed" instead.
-        twm) twm -f "$QV_E2E_DIR/twmrc" >/dev/null 2>&1 & ;;
+        twm) twm -f "$QV_E2E_DIR/twmrc" >"$log" 2>&1 & ;;
         *) fail "qv_window_manager: unknown window manager '$1'" ;;
     esac
     pid=$!
     QV_PIDS+=("$pid")
     while [ $SECONDS -lt $end ]; do
-        xwininfo -root -events 2>/dev/null | grep -qw SubstructureRedirect && return 0
-        kill -0 "$pid" 2>/dev/null || fail "the window manager ($1) ended at start"
+        xwininfo -root -events 2>/dev/null | grep -qw SubstructureRedirect && { rm -f "$log"; return 0; }
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            fail "the window manager ($1) ended at start on $DISPLAY (exit status $?): $(tr '\n' ' ' <"$log")"
+        fi
         sleep 0.05
     done
+    rm -f "$log"
     fail "the window manager ($1) did not take the screen within 20 s"
 }
 
