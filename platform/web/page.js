@@ -384,14 +384,12 @@
     panel.style.display = '';
   }
 
+  // What the program's backend calls (platform/web/*.cpp), and nothing else.
   window.qvPage = {
-    testMode, ask, screenSize, openDisplay, closeDisplay, nextFrame, waveOpen, waveStart,
-    waveWritten, wavePosition, waveReset, waveClose, ended, failed,
+    ask, screenSize, openDisplay, closeDisplay, nextFrame, waveOpen, waveStart, waveWritten,
+    wavePosition, waveReset, waveClose, ended,
     nextEvent() {
       return events.length ? events.shift() : 0;
-    },
-    hasAudio() {
-      return !!(window.AudioContext || window.webkitAudioContext);
     },
   };
 
