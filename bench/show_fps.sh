@@ -32,7 +32,8 @@ qv_display wm
 run_mode() {
     local answer=Escape
     [ "$1" = full ] && answer=Return
-    qv_start "$QUORVEX" QV_FRAME_STATS=1
+    # Every frame the machine can draw, not only those the display shows.
+    qv_start "$QUORVEX" QV_FRAME_STATS=1 QV_UNPACED=1
     qv_answer "$QV_CAPTION" "$answer"
     qv_window >/dev/null
     # The boot screen lasts three seconds, then the music and the show begin.

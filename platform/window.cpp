@@ -25,6 +25,7 @@ struct PlatformDisplay {
     SDL_GLContext context;
     bool fullscreenMarked;  // full screen by the X11 state rather than by SDL
     bool cursorHidden;
+    bool presentWaits;  // the swap interval of 1 was taken
 };
 
 namespace {
@@ -37,6 +38,15 @@ struct DisplayServices {
 };
 
 DisplayServices services = {};
+
+// Screen saver and display sleep: SDL keeps them off while video is up, which is right while
+// the show is seen; minimised, nothing of it is seen and the display may sleep.
+void allowDisplaySleep(bool allow) {
+    if (allow)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
 
 int32_t keyCode(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
@@ -108,11 +118,16 @@ bool translate(const SDL_Event& in, Uint32 windowId, PlatformEvent* out) {
                     out->kind = EVENT_CLOSE;
                     return true;
                 case SDL_WINDOWEVENT_MINIMIZED:
+                    allowDisplaySleep(true);
                     out->kind = EVENT_MINIMISED;
                     return true;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
+                    allowDisplaySleep(false);
                     out->kind = EVENT_RESTORED;
+                    return true;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    out->kind = EVENT_RESIZED;
                     return true;
                 default:
                     return false;
@@ -333,6 +348,10 @@ int32_t platformOpenDisplay(const PlatformDisplayRequest* request, PlatformDispl
     if (platformFault("make-current") || SDL_GL_MakeCurrent(built->window, built->context) != 0)
         return OPEN_FAILED_MAKE_CURRENT;
     stamp(times, &PlatformOpenTimes::context);
+    // Presenting waits for the display's refresh: no tearing, and no frames drawn that the
+    // display never shows. Where the driver has no swap control (Xvfb) SDL refuses, and the
+    // caller paces itself: no failure the user needs to hear of.
+    built->presentWaits = SDL_GL_SetSwapInterval(request->unpaced ? 0 : 1) == 0 && !request->unpaced;
 
     SDL_ShowWindow(built->window);
     if (built->fullscreenMarked) platformAskX11Fullscreen(built->window);
@@ -371,12 +390,24 @@ void platformPresent(PlatformDisplay* display) {
     if (display && display->window) SDL_GL_SwapWindow(display->window);
 }
 
+bool platformPresentWaits(PlatformDisplay* display) {
+    return display && display->presentWaits;
+}
+
+int32_t platformRefreshRate(PlatformDisplay* display) {
+    if (!display || !display->window) return 0;
+    SDL_DisplayMode mode;
+    const int index = SDL_GetWindowDisplayIndex(display->window);
+    if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
 void platformDisplaySize(PlatformDisplay* display, int32_t* width, int32_t* height) {
     *width = 0;
     *height = 0;
     if (!display || !display->window) return;
     int w = 0, h = 0;
-    SDL_GetWindowSize(display->window, &w, &h);
+    SDL_GL_GetDrawableSize(display->window, &w, &h);
     *width = w;
     *height = h;
 }
@@ -393,6 +424,31 @@ bool platformNextEvent(PlatformEvent* event) {
     while (SDL_PollEvent(&sdl))
         if (translate(sdl, services.display.windowId, event)) return true;
     return false;
+}
+
+bool platformWaitEvent(PlatformEvent* event, int32_t timeoutMs) {
+    if (platformNextEvent(event)) return true;
+    if (!services.display.window) {
+        if (timeoutMs > 0) SDL_Delay(static_cast<Uint32>(timeoutMs));
+        return false;
+    }
+    // Events the program has no use for (a mouse move) end SDL's wait; the rest of the time
+    // is waited again.
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 end =
+        SDL_GetPerformanceCounter() + frequency * static_cast<Uint64>(timeoutMs > 0 ? timeoutMs : 0) / 1000;
+    for (;;) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (now >= end) return false;
+        const int left = static_cast<int>((end - now) * 1000 / frequency) + 1;
+        SDL_Event sdl;
+        if (!SDL_WaitEventTimeout(&sdl, left)) return false;
+        if (translate(sdl, services.display.windowId, event)) return true;
+    }
+}
+
+void platformSetModalFrame(void (*)(void*), void*) {
+    // X11 and Wayland never hold the program's thread while the user moves its window.
 }
 
 int32_t platformMessageBox(const char* text, const char* caption, int32_t style) {

@@ -28,7 +28,11 @@
 // (SDL2 on Linux, the Windows API, the web page) implements it with its own means. A
 // framed window shows a client area of exactly the size asked for, centred on the screen
 // (so a window of the screen's size sits at its top-left corner); a full-screen display
-// covers the screen at that size and hides the mouse cursor while it is open. Keys pressed
+// covers the screen at that size and hides the mouse cursor while it is open. A framed
+// window's size is asked for at the system's 100 % scaling: where the monitor is scaled (a
+// high-DPI screen at 200 %, say) the backend scales it with the monitor, so the client area
+// may be larger than asked; platformDisplaySize tells the size to draw at, and EVENT_RESIZED
+// says when it changed (a move to a monitor of another scaling, a phone's rotation). Keys pressed
 // with Alt belong to the system and never arrive as key events; Alt+F4 arrives as
 // EVENT_CLOSE, as the close box does. Every call reports failure as false, null or a
 // failed step, and the caller decides what to tell the user. Coordinates are pixels.
@@ -72,6 +76,10 @@ struct PlatformDisplayRequest {
     int32_t iconId;       // icon resource of the window (none when it does not load)
     uint8_t colourBits;   // at least this many colour bits per pixel (32 reads as 8 per colour)
     uint8_t depthBits;    // at least this many depth-buffer bits
+    // 1: present as soon as a frame is drawn, never waiting for the display's refresh (for
+    // frame-rate figures). 0: presenting waits for the display's refresh where the driver
+    // allows it (no tearing, no frames the display never shows).
+    uint8_t unpaced;
 };
 
 // The step at which opening a display failed. A backend that has no such step of its own
@@ -119,10 +127,24 @@ enum PlatformCloseFailure : uint32_t {
 // nothing and returns 0. The handle is invalid afterwards either way.
 uint32_t platformCloseDisplay(PlatformDisplay* display);
 
-// Shows the frame drawn into the back buffer. Null does nothing.
+// Shows the frame drawn into the back buffer. Null does nothing. Unless the display was
+// opened unpaced, this waits for the display's refresh where the driver allows it
+// (platformPresentWaits tells whether it does).
 void platformPresent(PlatformDisplay* display);
 
-// The client area's size as the display has it now (0 x 0 for null).
+// True when platformPresent waits for the display's refresh (the swap interval was taken, or
+// the system draws at its own pace, as a browser's animation frames do); false where nothing
+// paces the presents, and the caller must pace itself. A driver may still ignore an interval
+// it accepted, so a caller that sees presents far quicker than the refresh rate paces itself
+// too.
+bool platformPresentWaits(PlatformDisplay* display);
+
+// The refresh rate of the monitor the display is on, in hertz; 0 when the system does not
+// say (0 also for null).
+int32_t platformRefreshRate(PlatformDisplay* display);
+
+// The client area's size as the display has it now, in the pixels the GL context draws (0 x 0
+// for null).
 void platformDisplaySize(PlatformDisplay* display, int32_t* width, int32_t* height);
 
 // Displays open now (for tests of clean-up): 0 or 1.
@@ -136,6 +158,7 @@ enum PlatformEventKind : int32_t {
     EVENT_CLOSE = 3,      // the user asks to close the display (close box, Alt+F4, the system)
     EVENT_MINIMISED = 4,  // the display was minimised (or hidden): nothing of it is seen
     EVENT_RESTORED = 5,   // it is seen again
+    EVENT_RESIZED = 6,    // the client area changed size: platformDisplaySize has the new one
 };
 
 // Codes of the keys the intro knows, as virtual-key codes number them. Letters and digits
@@ -167,6 +190,19 @@ struct PlatformEvent {
 // Takes the next event of the open display without waiting; false when none is waiting.
 // Events of a display that was closed are never delivered.
 bool platformNextEvent(PlatformEvent* event);
+
+// Takes the next event of the open display, waiting for one at most `timeoutMs` milliseconds
+// (0: not at all); false when none came. For a loop with nothing to draw (the display
+// minimised) that must not spin. With no display open it waits the time and returns false.
+bool platformWaitEvent(PlatformEvent* event, int32_t timeoutMs);
+
+// Some window systems hold the main thread in a loop of their own while the user works the
+// window (on Windows: the caption dragged, its system menu open), so the program's loop does
+// not run. There the backend calls `frame(user)` at about the display's rate until that loop
+// ends, so the picture goes on. `frame` draws and presents one frame; it must not open or
+// close a display or take events. Null stops the calls. Backends without such loops never
+// call it.
+void platformSetModalFrame(void (*frame)(void* user), void* user);
 
 // ---- Message boxes ----
 

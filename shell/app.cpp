@@ -60,6 +60,18 @@ void endLoop(int32_t exitCode) {
     app.exitCode = exitCode;
 }
 
+void drawAndPresent() {
+    drawFrame();
+    presentDisplay();
+    frameStatsSwapped();
+}
+
+// A frame drawn while the window system holds the thread in a loop of its own (the caption
+// dragged): the picture and the cues go on; keys wait for the main loop.
+void drawModalFrame(void*) {
+    if (app.active && currentDisplay()) drawAndPresent();
+}
+
 }  // namespace
 
 void handleEvent(const PlatformEvent& event) {
@@ -80,6 +92,9 @@ void handleEvent(const PlatformEvent& event) {
             break;
         case EVENT_RESTORED:
             app.active = 1;
+            break;
+        case EVENT_RESIZED:
+            resizeDisplay();
             break;
         default:
             break;
@@ -104,20 +119,22 @@ bool handleHotKeys() {
 
 bool runMessagePass() {
     PlatformEvent event;
-    if (platformNextEvent(&event)) {
+    // Until the next frame is due (nothing paces the presents but the loop) or while nothing
+    // is seen (minimised), the pass waits for an event instead of spinning: no core is burnt
+    // on frames the display never shows. Minimised, it still comes round once a period, so
+    // the hot keys act as before; the music plays on its own thread meanwhile.
+    const int32_t waitMs = app.active ? msUntilNextFrame() : framePeriodMs();
+    if (waitMs > 0 ? platformWaitEvent(&event, waitMs) : platformNextEvent(&event)) {
         handleEvent(event);
         return true;  // hot keys wait for the next idle pass
     }
     // Escape's press stays: the loop ends after this pass, once the other keys are handled.
     // The frame of that pass would never be shown, so it is not drawn: the user would only
     // wait for it at exit.
-    if (app.active && !app.keyPressed[KEY_ESCAPE]) drawFrame();
     if (app.keyPressed[KEY_ESCAPE]) {
         endLoop(exitAfterEscape);
-    } else {
-        // Presented also while minimised, when no frame was drawn.
-        presentDisplay();
-        frameStatsSwapped();
+    } else if (app.active) {
+        drawAndPresent();
     }
     return handleHotKeys();
 }
@@ -137,6 +154,7 @@ bool startIntro() {
     // At the start the boot text is only measured: no page is shown yet.
     if (!createDisplay(introCaption, 0)) return false;
     loadSong();
+    platformSetModalFrame(drawModalFrame, nullptr);
     return true;
 }
 
@@ -147,6 +165,7 @@ int32_t runIntro() {
 }
 
 void shutDownIntro() {
+    platformSetModalFrame(nullptr, nullptr);
     // The music stops (and its thread ends) before the display goes.
     songFree(showSong);
     showSong = nullptr;

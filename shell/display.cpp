@@ -3,15 +3,20 @@
 // is asked for by its client size, which is the window size of the show.
 #include "shell/display.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 
+#include "platform/clock.h"
 #include "platform/window.h"
+#include "shell/frame_pacer.h"
 #include "shell/frame_stats.h"
 #include "shell/gl_state.h"
 #include "shell/timer.h"
 #include "show/frame.h"
 #include "show/layout.h"
 #include "show/show_state.h"
+#include "show/text.h"
 
 const char* const introCaption = "Kovax 4127 - The quorvex intro";
 uint8_t fullscreen = 1;
@@ -20,6 +25,26 @@ FrameTimer* displayTimer = nullptr;
 namespace {
 
 PlatformDisplay* display = nullptr;
+FramePacer pacer = {};
+
+// The frame-rate benchmarks' switch: QV_UNPACED set (to anything but "0") draws as many
+// frames as the machine allows, presenting without waiting for the display.
+bool unpacedByEnvironment() {
+    const char* value = std::getenv("QV_UNPACED");
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+// Takes the display's real drawing size into the show and lays the screen out for it. True
+// when it changed.
+bool takeDisplaySize() {
+    int32_t width, height;
+    platformDisplaySize(display, &width, &height);
+    if (width <= 0 || height <= 0 || (width == show.windowWidth && height == show.windowHeight)) return false;
+    show.windowWidth = width;
+    show.windowHeight = height;
+    computeScreenLayout(width, height);
+    return true;
+}
 
 // What the user is told when opening failed at a step, indexed by PlatformOpenStep.
 const char* const openFailureText[] = {
@@ -82,8 +107,9 @@ bool createDisplay(const char* caption, uint8_t placeGlyphs) {
     resetFrameRateExtremes();
     computeScreenLayout(show.windowWidth, show.windowHeight);
 
+    const uint8_t unpaced = unpacedByEnvironment() ? 1 : 0;
     PlatformDisplayRequest request = {caption,      show.windowWidth, show.windowHeight, fullscreen,
-                                      iconResource, colourBits,       depthBits};
+                                      iconResource, colourBits,       depthBits,         unpaced};
     PlatformOpenTimes times;
     int32_t failed = platformOpenDisplay(&request, &display, &times);
     if (failed == OPEN_FAILED_MODE) {
@@ -96,6 +122,10 @@ bool createDisplay(const char* caption, uint8_t placeGlyphs) {
     frameStatsStartStepAt(START_WINDOW, times.window);
     frameStatsStartStepAt(START_CONTEXT, times.context);
     frameStatsStartStepAt(START_SHOWN, times.shown);
+    // A window scaled with its monitor draws at more pixels than were asked for.
+    takeDisplaySize();
+    pacer = makeFramePacer(platformCounterFrequency(), platformRefreshRate(display),
+                           platformPresentWaits(display), unpaced);
 
     setPerspective(show.windowWidth, show.windowHeight);
     if (!initGl(placeGlyphs)) return failAfterCleanUp("init FAIL");
@@ -119,6 +149,22 @@ void destroyDisplay() {
 
 void presentDisplay() {
     platformPresent(display);
+    framePacerPresented(&pacer, platformCounter());
+}
+
+int32_t msUntilNextFrame() {
+    return static_cast<int32_t>(framePacerTimeLeft(pacer, platformCounter()) * 1000 /
+                                platformCounterFrequency());
+}
+
+int32_t framePeriodMs() {
+    return framePacerPeriodMs(pacer, platformCounterFrequency());
+}
+
+void resizeDisplay() {
+    if (!display || !takeDisplaySize()) return;
+    setPerspective(show.windowWidth, show.windowHeight);
+    relayoutPage();
 }
 
 PlatformDisplay* currentDisplay() {

@@ -34,7 +34,16 @@ extern FrameTimer* displayTimer;
 bool createDisplay(const char* caption, uint8_t placeGlyphs);
 // Releases whatever is held, reporting each failed release and going on; safe to call again.
 void destroyDisplay();
-// Shows the frame drawn into the back buffer (nothing when there is no display).
+// Shows the frame drawn into the back buffer (nothing when there is no display) and notes
+// when the next frame may start.
 void presentDisplay();
+// Whole milliseconds until the next frame may start (0: now); the loop waits for events
+// meanwhile. Always 0 where presenting itself waits for the display, or unpaced.
+int32_t msUntilNextFrame();
+// One refresh period of the display in whole milliseconds (at least 1).
+int32_t framePeriodMs();
+// The display changed size (a monitor of another scaling, a rotation): the show takes the new
+// size, lays the screen out for it and places the current page's glyphs anew.
+void resizeDisplay();
 // The platform's display, or null (for tests).
 PlatformDisplay* currentDisplay();

@@ -250,3 +250,15 @@ void drawTextLayer() {
 
     glDisableClientState(GL_COLOR_ARRAY);
 }
+
+void relayoutPage() {
+    const TextState kept = text;
+    layoutPage(1);
+    // Only the places are new: the page goes on typing (or spiralling away) where it was.
+    text.layoutClock = kept.layoutClock;
+    text.typedCount = kept.typedCount;
+    for (int32_t i = 0; i < glyphCapacity; ++i) {
+        text.glyphRecords[i].startClock = kept.glyphRecords[i].startClock;
+        text.glyphRecords[i].progress = kept.glyphRecords[i].progress;
+    }
+}

@@ -33,6 +33,9 @@ extern TextState text;
 extern const char* const pageTable[7];
 
 void layoutPage(uint8_t placeGlyphs);
+// Places the current page's glyphs for the current screen layout (after the display changed
+// size), keeping how far the page has been typed in or out.
+void relayoutPage();
 void drawTextLayer();
 
 // Texture coordinates of the big-font cell of `code` in atlas A, four (s, t) pairs in the

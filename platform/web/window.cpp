@@ -11,7 +11,6 @@
 // keeps its desktop pixels on any screen (a screen with two device pixels to a CSS pixel
 // magnifies them, sharp). Full screen is the screen's size in device pixels, so the show
 // draws every pixel the screen has, as the desktop's full-screen mode does.
-#include "platform/web/gl11.h"
 #include "platform/window.h"
 
 #include <emscripten.h>
@@ -23,6 +22,7 @@
 
 #include "platform/clock.h"
 #include "platform/faults.h"
+#include "platform/web/gl11.h"
 
 struct PlatformDisplay {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context;
@@ -43,6 +43,10 @@ EM_ASYNC_JS(int, askOnPage, (const char* text, const char* caption, int style), 
 
 EM_ASYNC_JS(void, waitForAnimationFrame, (), {
     await qvPage.nextFrame();
+});
+
+EM_ASYNC_JS(void, waitOnPage, (int ms), {
+    await new Promise((resolve) => setTimeout(resolve, ms));
 });
 
 EM_JS(int, pageScreenWidth, (), { return qvPage.screenSize()[0]; });
@@ -130,6 +134,16 @@ void platformPresent(PlatformDisplay* display) {
     if (display) waitForAnimationFrame();
 }
 
+bool platformPresentWaits(PlatformDisplay* display) {
+    // One frame per animation frame: the browser paces the presents at the display's rate.
+    return display != nullptr;
+}
+
+int32_t platformRefreshRate(PlatformDisplay*) {
+    // A page is not told the display's rate; its animation frames follow it.
+    return 0;
+}
+
 void platformDisplaySize(PlatformDisplay* display, int32_t* width, int32_t* height) {
     *width = display ? display->width : 0;
     *height = display ? display->height : 0;
@@ -146,6 +160,18 @@ bool platformNextEvent(PlatformEvent* event) {
     event->kind = packed >> 16;
     event->key = packed & 0xffff;
     return true;
+}
+
+bool platformWaitEvent(PlatformEvent* event, int32_t timeoutMs) {
+    if (platformNextEvent(event)) return true;
+    if (timeoutMs <= 0) return false;
+    // The page gets the thread back meanwhile (a hidden tab slows the timer to about a second).
+    waitOnPage(timeoutMs);
+    return platformNextEvent(event);
+}
+
+void platformSetModalFrame(void (*)(void*), void*) {
+    // A page never holds the program in a loop of the browser's.
 }
 
 int32_t platformMessageBox(const char* text, const char* caption, int32_t style) {

@@ -38,7 +38,8 @@ struct PlatformDisplay {
     bool modeChanged;   // the monitor runs in the display's mode, not the desktop's
     bool cursorHidden;  // ShowCursor(FALSE) was called once for this display
     bool minimised;
-    bool closing;  // messages sent while the display is torn down change nothing
+    bool closing;       // messages sent while the display is torn down change nothing
+    bool presentWaits;  // the driver took a swap interval of 1
     int32_t width;
     int32_t height;
     HMONITOR monitor;
@@ -66,6 +67,9 @@ struct DisplayServices {
     // icon or its question, on the monitor they look at).
     POINT place;
     bool placed;
+    // What draws a frame while the system holds the thread in a modal loop of its own.
+    void (*modalFrame)(void* user);
+    void* modalUser;
 };
 
 DisplayServices services = {};
@@ -312,6 +316,11 @@ int32_t openSteps(const PlatformDisplayRequest* request, PlatformDisplay* displa
     if (platformFault("make-current") || !(display->current = wglMakeCurrent(display->dc, display->context)))
         return OPEN_FAILED_MAKE_CURRENT;
     if (times) times->context = platformCounter();
+    // Presenting waits for the display's refresh where the driver offers the extension.
+    typedef BOOL(WINAPI * SwapInterval)(int);
+    const auto setInterval =
+        reinterpret_cast<SwapInterval>(reinterpret_cast<void (*)()>(wglGetProcAddress("wglSwapIntervalEXT")));
+    display->presentWaits = setInterval && setInterval(request->unpaced ? 0 : 1) && !request->unpaced;
 
     ShowWindow(display->window, SW_SHOW);
     SetForegroundWindow(display->window);
@@ -401,6 +410,20 @@ void platformPresent(PlatformDisplay* display) {
     if (display && display->dc) SwapBuffers(display->dc);
 }
 
+bool platformPresentWaits(PlatformDisplay* display) {
+    return display && display->presentWaits;
+}
+
+int32_t platformRefreshRate(PlatformDisplay* display) {
+    if (!display || !display->window) return 0;
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsA(display->device, ENUM_CURRENT_SETTINGS, &mode)) return 0;
+    // 0 and 1 stand for the hardware's default rate, which the system does not name.
+    return mode.dmDisplayFrequency > 1 ? static_cast<int32_t>(mode.dmDisplayFrequency) : 0;
+}
+
 void platformDisplaySize(PlatformDisplay* display, int32_t* width, int32_t* height) {
     *width = 0;
     *height = 0;
@@ -431,6 +454,26 @@ bool platformNextEvent(PlatformEvent* event) {
     services.head = (services.head + 1) % queueCapacity;
     --services.count;
     return true;
+}
+
+bool platformWaitEvent(PlatformEvent* event, int32_t timeoutMs) {
+    const int64_t frequency = platformCounterFrequency();
+    const int64_t end = platformCounter() + frequency * (timeoutMs > 0 ? timeoutMs : 0) / 1000;
+    for (;;) {
+        if (platformNextEvent(event)) return true;
+        const int64_t now = platformCounter();
+        if (now >= end) return false;
+        // Messages that bring no event (a mouse move) end the wait; the rest is waited again.
+        const DWORD left = static_cast<DWORD>((end - now) * 1000 / frequency) + 1;
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, left, QS_ALLINPUT) == WAIT_TIMEOUT) {
+            return platformNextEvent(event);
+        }
+    }
+}
+
+void platformSetModalFrame(void (*frame)(void* user), void* user) {
+    services.modalFrame = frame;
+    services.modalUser = user;
 }
 
 int32_t platformMessageBox(const char* text, const char* caption, int32_t style) {

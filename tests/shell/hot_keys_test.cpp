@@ -4,11 +4,13 @@
 // judged by the picture drawn before and after. And the main loop itself, fed through the
 // window system's own queue: the exit code says how it ended, Escape with Space in one pass
 // switches and then ends, Alt+F4 closes, and a minimised display draws nothing while the keys
-// still act.
+// still act. And the loop never spins: with nothing pacing the presents (Xvfb has no vertical
+// blank) it paces itself to the display's rate, and minimised it waits for events.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +19,9 @@
 #include "shell/app.h"
 #include "shell/display.h"
 #include "show/frame.h"
+#include "show/layout.h"
 #include "show/show_state.h"
+#include "show/text.h"
 
 namespace {
 
@@ -274,6 +278,71 @@ TEST_F(HotKeys, MinimisedDrawsNothingWhileTheKeysStillAct) {
     pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
     pushTap(SDLK_ESCAPE);
     EXPECT_EQ(runLoop(), 27);
+}
+
+// Wall time is only a lower bound here, which a slow machine lengthens and never shortens: a
+// loop that spins would take a few milliseconds for all these passes.
+TEST_F(HotKeys, TheLoopWaitsForTheDisplayInsteadOfSpinning) {
+    using Clock = std::chrono::steady_clock;
+    const auto msSince = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    const int32_t period = framePeriodMs();
+    ASSERT_GE(period, 1);
+
+    // 31 frames start at least 30 periods apart from the first (a wait may end up to a
+    // millisecond early; the deadlines do not drift).
+    ASSERT_TRUE(runMessagePass());
+    const int32_t first = show.frameCount;
+    const auto drawing = Clock::now();
+    while (show.frameCount < first + 30) ASSERT_TRUE(runMessagePass());
+    EXPECT_GE(msSince(drawing), 30.0 * period - 2.0) << "frames came quicker than the display's rate";
+
+    // Minimised: each pass waits up to a period for an event; the window system's own events
+    // may end some waits early, never most of them.
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    for (int32_t pass = 0; pass < 10 && app.active; ++pass) ASSERT_TRUE(runMessagePass());
+    ASSERT_EQ(app.active, 0);
+    const auto minimised = Clock::now();
+    for (int32_t pass = 0; pass < 20; ++pass) ASSERT_TRUE(runMessagePass());
+    EXPECT_GE(msSince(minimised), 10.0 * period) << "a minimised loop spun";
+    EXPECT_EQ(show.frameCount, first + 30) << "a frame was drawn while minimised";
+}
+
+// A display that changes size under the show (a monitor of another scaling, a rotation): the
+// show takes the new size, lays itself out and draws at it, and the page on the screen moves
+// with the layout without being typed again.
+TEST_F(HotKeys, AResizedDisplayIsLaidOutAnewWithThePageKeptTyping) {
+    show.pageText = pageTable[1];
+    layoutPage(1);
+    text.layoutClock = show.showClock - 3.0f;  // typed for a while
+    const float layoutClock = text.layoutClock;
+    const GlyphRecord before = text.glyphRecords[3];
+    text.glyphRecords[3].startClock = layoutClock + 0.5f;
+
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 800, 600);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (show.windowWidth != 800 && std::chrono::steady_clock::now() < end) ASSERT_TRUE(runMessagePass());
+    ASSERT_EQ(show.windowWidth, 800) << "no resized event reached the show";
+    EXPECT_EQ(show.windowHeight, 600);
+
+    ScreenLayout expected;
+    const ScreenLayout kept = layout;
+    computeScreenLayout(800, 600);
+    expected = layout;
+    layout = kept;
+    EXPECT_EQ(layout.contentCentreX, expected.contentCentreX);
+    EXPECT_EQ(layout.contentCentreY, expected.contentCentreY);
+    EXPECT_EQ(layout.textOriginX, expected.textOriginX);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 800);
+    EXPECT_EQ(viewport[3], 600);
+
+    EXPECT_EQ(text.layoutClock, layoutClock) << "the page started typing again";
+    EXPECT_EQ(text.glyphRecords[3].startClock, layoutClock + 0.5f);
+    EXPECT_EQ(text.glyphRecords[3].code, before.code);
+    EXPECT_NE(text.glyphRecords[3].x, before.x) << "the glyph did not move with the layout";
 }
 
 }  // namespace
