@@ -171,19 +171,24 @@ bool startDriver(const char* driver, char* error, size_t errorCapacity) {
 }
 
 // The display mode of a full-screen request: width x height with at least the colour bits
-// asked (a 32-bit mode is 24 colour bits stored in 4 bytes). False when the screen has none.
+// asked (a 32-bit mode is 24 colour bits stored in 4 bytes), at the desktop's refresh rate
+// where the screen has the size at that rate (a 144 Hz panel is not dropped to 60). False when
+// the screen has no such mode.
 bool findMode(const PlatformDisplayRequest& request, SDL_DisplayMode* found) {
+    SDL_DisplayMode desktop = {};
+    SDL_GetDesktopDisplayMode(0, &desktop);
+    bool any = false;
     const int32_t modes = SDL_GetNumDisplayModes(0);
     for (int32_t i = 0; i < modes; ++i) {
         SDL_DisplayMode mode;
         if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
         const int32_t modeBits = static_cast<int32_t>(SDL_BYTESPERPIXEL(mode.format)) * 8;
-        if (mode.w == request.width && mode.h == request.height && modeBits >= request.colourBits) {
-            *found = mode;
-            return true;
-        }
+        if (mode.w != request.width || mode.h != request.height || modeBits < request.colourBits) continue;
+        if (!any || mode.refresh_rate == desktop.refresh_rate) *found = mode;
+        any = true;
+        if (mode.refresh_rate == desktop.refresh_rate) break;
     }
-    return false;
+    return any;
 }
 
 // Colour bits per primary for a request of `bits` per pixel (32 and 24 read as 8).
@@ -208,7 +213,10 @@ bool createWindow(PlatformDisplay* display, const PlatformDisplayRequest& reques
     SDL_GetDisplayBounds(0, &screen);
     int x = screen.x + (screen.w - request.width) / 2;
     int y = screen.y + (screen.h - request.height) / 2;
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    // Where the window system scales windows (Wayland on a high-DPI screen) the window keeps
+    // its size in the system's units and GL draws every pixel the screen has for it: the
+    // show takes the drawable's size (platformDisplaySize).
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (request.fullscreen) {
         x = screen.x;
         y = screen.y;
