@@ -44,32 +44,34 @@ qv_build() {
   cmake --build "$1" -j"$(nproc)"
 }
 
-# qv_launch_xvfb FIRST LAST: starts an Xvfb (24-bit, 1920x1080) on the first free display
-# number from FIRST to LAST, exports DISPLAY and leaves the server's pid in QV_XVFB_PID.
+# qv_launch_xvfb: starts an Xvfb (24-bit, 1920x1080) on a display number it picks itself,
+# exports DISPLAY and leaves the server's pid in QV_XVFB_PID. The server claims the number and
+# says it only once it takes connections (-displayfd), so two scripts starting at once can
+# never pick the same number, and nothing connects before the server is there. (Arguments
+# are accepted and ignored, for callers that named a range of numbers.)
 # Shared by the README's commands and the end-to-end scripts.
 qv_launch_xvfb() {
-  local n
-  for n in $(seq "$1" "$2"); do
-    # A lock left by a server that is gone does not keep the number taken.
-    if [ -e /tmp/.X$n-lock ]; then
-      kill -0 "$(tr -dc 0-9 </tmp/.X$n-lock)" 2>/dev/null && continue
-      rm -f /tmp/.X$n-lock /tmp/.X11-unix/X$n
-    fi
-    [ -e /tmp/.X11-unix/X$n ] && continue
-    Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    local said n
+    said=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$said" >/dev/null 2>&1 &
     QV_XVFB_PID=$!
-    for _ in $(seq 1 100); do
-      [ -e /tmp/.X11-unix/X$n ] && break
-      sleep 0.1
+    for _ in $(seq 1 200); do
+        # The whole line, number and newline, is there.
+        if [ -s "$said" ] && [ -z "$(tail -c 1 "$said")" ]; then
+            n=$(tr -dc 0-9 <"$said")
+            break
+        fi
+        kill -0 $QV_XVFB_PID 2>/dev/null || break
+        sleep 0.1
     done
-    if kill -0 $QV_XVFB_PID 2>/dev/null && [ -e /tmp/.X11-unix/X$n ]; then
-      export DISPLAY=:$n
-      return 0
+    rm -f "$said"
+    if [ -n "$n" ] && kill -0 $QV_XVFB_PID 2>/dev/null; then
+        export DISPLAY=:$n
+        return 0
     fi
     kill -KILL $QV_XVFB_PID 2>/dev/null
-  done
-  echo "could not start Xvfb" >&2
-  return 1
+    echo "could not start Xvfb" >&2
+    return 1
 }
 
 # qv_build_preset NAME: configures and builds a CMake preset (the Windows cross builds; log in

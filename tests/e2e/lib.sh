@@ -36,7 +36,7 @@ trap qv_cleanup EXIT
 # qv_display [wm|twm]: starts Xvfb on a free display number and exports it, with a window
 # manager when asked (see qv_window_manager).
 qv_display() {
-    qv_launch_xvfb 150 250 || fail "no free display for Xvfb"
+    qv_launch_xvfb || fail "no free display for Xvfb"
     QV_PIDS+=("$QV_XVFB_PID")
     [ -z "${1:-}" ] || qv_window_manager "$1"
 }
