@@ -389,6 +389,17 @@ def main():
     # ---- the whole: level, clipping, width
     peak = float(np.max(np.abs(mix)))
     clipped = int(np.sum(np.abs(mix) >= 32767 / 32768.0))
+    # True peak: the peak between the samples, as a converter's reconstruction puts it, from four
+    # times oversampling (band-limited, in overlapping chunks).
+    true_peak, chunk, pad = 0.0, 1 << 18, 256
+    for c in range(2):
+        x = mix[:, c]
+        for a in range(0, len(x), chunk):
+            part = x[max(0, a - pad) : a + chunk + pad]
+            up = np.fft.irfft(np.fft.rfft(part), 4 * len(part)) * 4
+            lo = (a - max(0, a - pad)) * 4
+            true_peak = max(true_peak, float(np.max(np.abs(up[lo : lo + 4 * chunk]))))
+    goal(true_peak <= 10 ** (-1 / 20), "true peak %.1f dBTP (at most -1; was -2.0)" % (20 * math.log10(true_peak)))
     corr = float(np.corrcoef(mix[:, 0], mix[:, 1])[0, 1])
     goal(clipped == 0, "peak %.1f dBFS, %d clipped samples; L/R correlation %.2f" %
          (20 * math.log10(max(peak, 1e-9)), clipped, corr))
