@@ -12,6 +12,7 @@ channel with the other channels' cells removed, then prints, each with its goal:
     so chorus voices count where the ear puts them); the thirds of the pads the same way;
   - warble: the swing of the short-term level (max - min, in dB) inside every held note of a
     sustained instrument, from the end of its envelope's attack to the next cell on the channel;
+  - the peaks: sample peak, clipped samples and the true peak (four times oversampled);
   - the arc: loudness per order (K-weighted, ungated LUFS), the step of each order from the
     breakdown to the climax, each riser's bar against the bar after it;
   - the climax: kick against the bass between hits (40-250 Hz), the harmony's share of
