@@ -1,7 +1,7 @@
 // The intro's module (resources/quorvex.xm): the generator must reproduce it byte for byte, and
 // the file must have the exact shape the show and the player rely on. The module is read here
 // with a small reader of our own, independent of the player's loader. Also its harmony (no
-// melody note on a beat grinds against the chord under it), the generator's score reader (what
+// melody note on a beat grinds against the chord under it unless it resolves by step), the generator's score reader (what
 // it refuses) and synthesizer (tuning, seamless loops).
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -180,7 +180,7 @@ TEST(TuneModule, HeaderHasTheShowsParameters) {
         {58, 2, 0x0104, "version"}, {60, 4, 276, "header size"},
         {64, 2, 16, "song length"}, {66, 2, 2, "restart position"},
         {68, 2, 4, "channels"},     {70, 2, 16, "patterns"},
-        {72, 2, 20, "instruments"}, {74, 2, 1, "flags (linear)"},
+        {72, 2, 21, "instruments"}, {74, 2, 1, "flags (linear)"},
         {76, 2, 6, "speed"},        {78, 2, 125, "BPM"},
     };
     for (const Field& f : fields) {
@@ -204,13 +204,13 @@ TEST(TuneModule, PatternsAndInstrumentsHaveTheirFixedSizesAndFillTheFileExactly)
         EXPECT_EQ(m.patternRows[p], 64u) << "pattern " << p;
         EXPECT_EQ(m.patterns[p].size(), 64u * 4u) << "pattern " << p;
     }
-    ASSERT_EQ(m.instrumentSizes.size(), 20u);
-    for (size_t i = 0; i < 20; ++i) {
+    ASSERT_EQ(m.instrumentSizes.size(), 21u);
+    for (size_t i = 0; i < 21; ++i) {
         EXPECT_EQ(m.instrumentSizes[i], 243u) << "instrument " << i + 1;
         EXPECT_EQ(m.sampleCounts[i], 1u) << "instrument " << i + 1;
         EXPECT_EQ(m.sampleHeaderSizes[i], 40u) << "instrument " << i + 1;
     }
-    ASSERT_EQ(m.samples.size(), 20u);
+    ASSERT_EQ(m.samples.size(), 21u);
     for (size_t i = 0; i < m.samples.size(); ++i) {
         const auto& s = m.samples[i];
         EXPECT_GT(s.length, 0u) << "sample " << i + 1;
@@ -228,7 +228,7 @@ TEST(TuneModule, PatternsAndInstrumentsHaveTheirFixedSizesAndFillTheFileExactly)
 TEST(TuneModule, LoopsJoinSmoothlyAndOneShotsEndInSilence) {
     ModuleShape m = readShape(readBytes(kModule));
     ASSERT_FALSE(m.overrun);
-    ASSERT_EQ(m.samples.size(), 20u);
+    ASSERT_EQ(m.samples.size(), 21u);
     int looped = 0;
     for (size_t i = 0; i < m.samples.size(); ++i) {
         const auto& s = m.samples[i];
@@ -277,7 +277,7 @@ TEST(TuneModule, CellsUseOnlyWhatThePlayerPlaysAndEveryNoteNamesAnInstrument) {
                 ++notes;
                 EXPECT_LE(cell.note, 96) << where << ": not a playable note";
                 EXPECT_GE(cell.instrument, 1) << where << ": a note without an instrument";
-                EXPECT_LE(cell.instrument, 20) << where;
+                EXPECT_LE(cell.instrument, 21) << where;
             }
         }
     }
@@ -306,51 +306,140 @@ std::map<int, std::vector<int>> chordShapes() {
     return shapes;
 }
 
-// What made a climax sound sour once: a minor chord under a melody in major. On every beat
-// (every fourth row) the melody's note must not lie a semitone or a tritone away from any pitch
-// that the harmony lane (its chord, and the offsets of an arpeggio) or the bass sounds there.
-TEST(TuneModule, MelodyNotesOnTheBeatFitTheChordAndTheBassUnderThem) {
+// What made a climax sound sour once: a minor chord under a melody in major. A melody note
+// that sounds a semitone or a tritone from a pitch the harmony lane (its chord, and the offsets
+// of an arpeggio) or the bass sounds on a beat is a clash, whether it is struck there or held
+// into a new chord. A clash is allowed only as a listener accepts it, as an appoggiatura or a
+// suspension: the melody moves on by step (a semitone or a tone, within two beats, with no rest
+// between) until it reaches a note that fits; a clash that leaps away, stops or holds is not.
+constexpr int kBassLane = 1, kHarmLane = 2, kLeadLane = 3;
+
+bool isClash(int melody, const std::set<int>& under) {
+    for (int pitch : under) {
+        int interval = ((melody - pitch) % 12 + 12) % 12;
+        if (interval == 1 || interval == 11 || interval == 6) return true;
+    }
+    return false;
+}
+
+// Every unresolved clash of one pattern (rows x 4 cells), described for a failure message.
+std::vector<std::string> unresolvedClashes(const std::vector<Cell>& cells,
+                                           const std::map<int, std::vector<int>>& shapes, int* checked) {
+    const int rows = int(cells.size() / 4);
+    // The pitch classes each lane sounds on each row; empty until the pattern gives it a pitch.
+    std::vector<std::set<int>> under(static_cast<size_t>(rows));
+    std::set<int> harm, bass;
+    for (int row = 0; row < rows; ++row) {
+        const Cell& h = cells[size_t(row * 4 + kHarmLane)];
+        const Cell& b = cells[size_t(row * 4 + kBassLane)];
+        if (h.note && h.note <= 96) {
+            harm.clear();
+            if (shapes.count(h.instrument)) {
+                for (int s : shapes.at(h.instrument)) {
+                    harm.insert((h.note - 1 + s) % 12);
+                    if (h.effect == 0 && h.param) {
+                        harm.insert((h.note - 1 + s + (h.param >> 4)) % 12);
+                        harm.insert((h.note - 1 + s + (h.param & 15)) % 12);
+                    }
+                }
+            }
+        }
+        if (b.note && b.note <= 96) bass = {(b.note - 1) % 12};
+        under[size_t(row)] = harm;
+        under[size_t(row)].insert(bass.begin(), bass.end());
+    }
+    // The melody: its pitched notes and where each stops (the next note, a rest, a key off).
+    struct Note {
+        int row, note, end;
+    };
+    std::vector<Note> line;
+    for (int row = 0; row < rows; ++row) {
+        const Cell& l = cells[size_t(row * 4 + kLeadLane)];
+        bool rest = l.note == 255 || (l.effect == 12 && l.param == 0);
+        if (!line.empty() && line.back().end > row && ((l.note && l.note <= 96) || rest)) line.back().end = row;
+        if (l.note && l.note <= 96 && shapes.count(l.instrument)) line.push_back({row, l.note, rows});
+    }
+    std::vector<std::string> faults;
+    for (size_t i = 0; i < line.size(); ++i) {
+        for (int row = line[i].row; row < line[i].end; ++row) {
+            // Struck on a beat, or held into a beat where the chord under it changes.
+            bool struck = row == line[i].row;
+            bool changed = row > 0 && under[size_t(row)] != under[size_t(row - 1)];
+            if (row % 4 || !(struck || changed)) continue;
+            if (struck) ++*checked;
+            if (!isClash((line[i].note - 1) % 12, under[size_t(row)])) continue;
+            // Follow the melody by step until a note fits.
+            bool resolved = false;
+            for (size_t k = i; k + 1 < line.size(); ++k) {
+                const Note& from = line[k];
+                const Note& to = line[k + 1];
+                int step = std::abs(to.note - from.note);
+                if (from.end != to.row || to.row - row > 8 || step < 1 || step > 2) break;
+                if (!isClash((to.note - 1) % 12, under[size_t(to.row)])) {
+                    resolved = true;
+                    break;
+                }
+            }
+            if (!resolved)
+                faults.push_back("row " + std::to_string(row) + ": melody note " + std::to_string(line[i].note) +
+                                 (struck ? " struck" : " held") + " against the chord and not resolved by step");
+        }
+    }
+    return faults;
+}
+
+TEST(TuneModule, MelodyClashesOnTheBeatResolveByStep) {
     ModuleShape m = readShape(readBytes(kModule));
     ASSERT_FALSE(m.overrun);
     const std::map<int, std::vector<int>> shapes = chordShapes();
     ASSERT_FALSE(shapes.empty());
-    constexpr int kBass = 1, kHarm = 2, kLead = 3;
     int checked = 0;
-    for (size_t p = 0; p < m.patterns.size(); ++p) {
-        const std::vector<Cell>& cells = m.patterns[p];
-        // The pitch classes each lane sounds now; empty until the pattern gives it a pitched note.
-        std::set<int> harm, bass;
-        for (int row = 0; row < 64; ++row) {
-            const Cell& h = cells[size_t(row * 4 + kHarm)];
-            const Cell& b = cells[size_t(row * 4 + kBass)];
-            const Cell& l = cells[size_t(row * 4 + kLead)];
-            if (h.note && h.note <= 96) {
-                harm.clear();
-                if (shapes.count(h.instrument)) {
-                    for (int s : shapes.at(h.instrument)) harm.insert((h.note - 1 + s) % 12);
-                    if (h.effect == 0 && h.param) {
-                        for (int s : shapes.at(h.instrument)) {
-                            harm.insert((h.note - 1 + s + (h.param >> 4)) % 12);
-                            harm.insert((h.note - 1 + s + (h.param & 15)) % 12);
-                        }
-                    }
-                }
-            }
-            if (b.note && b.note <= 96) bass = {(b.note - 1) % 12};
-            if (row % 4 || !l.note || l.note > 96 || !shapes.count(l.instrument)) continue;
-            int melody = (l.note - 1) % 12;
-            std::set<int> under = harm;
-            under.insert(bass.begin(), bass.end());
-            for (int pitch : under) {
-                int interval = (melody - pitch + 12) % 12;
-                EXPECT_TRUE(interval != 1 && interval != 11 && interval != 6)
-                    << "pattern " << p << " row " << row << ": melody pitch class " << melody << " against "
-                    << pitch;
-            }
-            ++checked;
-        }
-    }
+    for (size_t p = 0; p < m.patterns.size(); ++p)
+        for (const std::string& fault : unresolvedClashes(m.patterns[p], shapes, &checked))
+            ADD_FAILURE() << "pattern " << p << " " << fault;
     EXPECT_GT(checked, 100) << "melody notes on the beat";
+}
+
+// The rule on small patterns: an A minor bar (bass A, a pad A C E on instrument 2) or an E major
+// one, and a melody on instrument 1 (a plain tone). Each case is one melody: (row, note) pairs,
+// note 0 for a rest.
+TEST(TuneModule, ClashRuleAllowsAppoggiaturasAndSuspensionsAndNothingElse) {
+    const std::map<int, std::vector<int>> shapes = {{1, {0}}, {2, {0, 3, 7}}, {3, {0, 4, 7}}};
+    const int A3 = 46, E3 = 41, A4 = 58, B4 = 60, C5 = 61, D5 = 63, E5 = 65;
+    struct Case {
+        const char* what;
+        bool majorE;  // E major from row 8 on (a chord change under a held note)
+        std::vector<std::pair<int, int>> melody;
+        size_t faults;
+    };
+    const Case cases[] = {
+        {"a chord tone", false, {{0, C5}}, 0},
+        {"B on the beat against C, resolved up by step", false, {{0, B4}, {2, C5}}, 0},
+        {"B on the beat resolved down to A", false, {{0, B4}, {3, A4}}, 0},
+        {"B on the beat that leaps away", false, {{0, B4}, {2, E5}}, 1},
+        {"B on the beat followed by a rest", false, {{0, B4}, {2, 0}, {4, C5}}, 1},
+        {"B on the beat held on", false, {{0, B4}}, 1},
+        {"B resolved too late (three beats)", false, {{0, B4}, {12, C5}}, 1},
+        {"C held into E major, resolved to B", true, {{4, C5}, {12, B4}}, 0},
+        {"C held into E major, leaping to E", true, {{4, C5}, {12, E5}}, 1},
+        {"D held into E major, falling by steps through C to B", true, {{4, D5}, {10, C5}, {12, B4}}, 0},
+        {"off the beat, a passing B is no concern", false, {{0, C5}, {2, B4}, {4, A4}}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<Cell> cells(16 * 4, Cell{0, 0, 0, 0, 0});
+        cells[size_t(0 * 4 + kBassLane)] = {uint8_t(A3 - 12), 1, 0, 0, 0};
+        cells[size_t(0 * 4 + kHarmLane)] = {uint8_t(A3), 2, 0, 0, 0};
+        if (c.majorE) {
+            cells[size_t(8 * 4 + kBassLane)] = {uint8_t(E3 - 12), 1, 0, 0, 0};
+            cells[size_t(8 * 4 + kHarmLane)] = {uint8_t(E3), 3, 0, 0, 0};
+        }
+        for (auto [row, note] : c.melody)
+            cells[size_t(row * 4 + kLeadLane)] =
+                note ? Cell{uint8_t(note), 1, 0, 0, 0} : Cell{0, 0, 0, 12, 0};  // a rest is C00
+        int checked = 0;
+        std::vector<std::string> faults = unresolvedClashes(cells, shapes, &checked);
+        EXPECT_EQ(faults.size(), c.faults) << c.what << (faults.empty() ? "" : ": " + faults[0]);
+    }
 }
 
 // ------------------------------------------------------------------------------- the score reader

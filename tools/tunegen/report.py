@@ -12,13 +12,20 @@ channel with the other channels' cells removed, then prints, each with its goal:
     so chorus voices count where the ear puts them); the thirds of the pads the same way;
   - warble: the swing of the short-term level (max - min, in dB) inside every held note of a
     sustained instrument, from the end of its envelope's attack to the next cell on the channel;
+  - the peaks: sample peak, clipped samples and the true peak (four times oversampled);
   - the arc: loudness per order (K-weighted, ungated LUFS), the step of each order from the
     breakdown to the climax, each riser's bar against the bar after it;
   - the climax: kick against the bass between hits (40-250 Hz), the harmony's share of
     60-250 Hz, arpeggio tones against the lead, the crash's level when it is cut, bars with four
     kicks;
+  - the climax's balance: the lead against the harmony channel, the bass against the drums and
+    its 250-500 Hz band against the mix, a chord on the harmony channel from row 0;
+  - the pads' voicing: chord tones a third apart below C4 (they beat);
   - the writing: order 3 against order 2, the theme's opening motif and where it comes back,
-    climax bars that repeat a theme bar.
+    climax bars that repeat a theme bar, and the lead's line in orders 2-13: its share of chord
+    tones, of steps that are thirds or fourths, of bars that open with the 3-3-2 rhythm, and the
+    climax's own one-bar idea and how often it comes (with different endings).
+Where a goal is new, its line gives the third draft's figure beside it ("was ...").
 Debian's python3 with numpy (python3-numpy); the timing is fixed: 6 ticks of 882 frames a row.
 """
 import math
@@ -361,7 +368,7 @@ def main():
             chord = [float(r) for r in kinds[e["ins"]].get("chord", "1").split()]
             for r in chord:
                 semis = 12 * math.log2(r)
-                if abs(semis - 3) < 0.5 or abs(semis - 4) < 0.5:
+                if abs(semis % 12 - 3) < 0.5 or abs(semis % 12 - 4) < 0.5:
                     t, _ = centroid_cents(spec, f0 * 2 ** (round(semis) / 12))
                     if t is not None:
                         thirds.append((abs(t), t, e["ins"], tl[e["start"]][:2]))
@@ -383,6 +390,17 @@ def main():
     # ---- the whole: level, clipping, width
     peak = float(np.max(np.abs(mix)))
     clipped = int(np.sum(np.abs(mix) >= 32767 / 32768.0))
+    # True peak: the peak between the samples, as a converter's reconstruction puts it, from four
+    # times oversampling (band-limited, in overlapping chunks).
+    true_peak, chunk, pad = 0.0, 1 << 18, 256
+    for c in range(2):
+        x = mix[:, c]
+        for a in range(0, len(x), chunk):
+            part = x[max(0, a - pad) : a + chunk + pad]
+            up = np.fft.irfft(np.fft.rfft(part), 4 * len(part)) * 4
+            lo = (a - max(0, a - pad)) * 4
+            true_peak = max(true_peak, float(np.max(np.abs(up[lo : lo + 4 * chunk]))))
+    goal(true_peak <= 10 ** (-1 / 20), "true peak %.1f dBTP (at most -1; was -2.0)" % (20 * math.log10(true_peak)))
     corr = float(np.corrcoef(mix[:, 0], mix[:, 1])[0, 1])
     goal(clipped == 0, "peak %.1f dBFS, %d clipped samples; L/R correlation %.2f" %
          (20 * math.log10(max(peak, 1e-9)), clipped, corr))
@@ -400,11 +418,11 @@ def main():
     # ---- the arc
     order_lufs = [loudness(mix[span(i * 64, i * 64 + 64)]) for i in range(m["length"])]
     print("loudness per order (LUFS): " + " ".join("%d:%.1f" % (i, v) for i, v in enumerate(order_lufs)))
-    for i in range(7, 11):
+    was_step = {11: "+0.0", 12: "+0.9"}
+    for i in range(7, 13):
         step = order_lufs[i] - order_lufs[i - 1]
-        goal(step >= 0.5, "order %d lifts %+.1f LU over order %d (at least 0.5)" % (i, step, i - 1))
-    lift = order_lufs[12] - max(order_lufs[10], order_lufs[11])
-    goal(lift >= 0.5, "order 12 lifts %+.1f LU over orders 10 and 11 (at least 0.5)" % lift)
+        goal(step >= 0.5, "order %d lifts %+.1f LU over order %d (at least 0.5)%s" %
+             (i, step, i - 1, "; was %s" % was_step[i] if i in was_step else ""))
     print("  arc: climax 10-12 %.1f LU above the breakdown, span %.1f LU" %
           (sum(order_lufs[10:13]) / 3 - order_lufs[6], max(order_lufs) - min(order_lufs)))
     risers = sorted({e["start"] // BAR_ROWS for c in range(4) for e in notes_on(tl, c, names)
@@ -445,6 +463,33 @@ def main():
         e = [band_energy(mono[c][span(o * 64, o * 64 + 64)], 60, 250) for c in range(4)]
         share = e[2] / sum(e)
         goal(share < 0.10, "order %d: harmony %.0f %% of 60-250 Hz (under 10 %%)" % (o, 100 * share))
+    def lane_lufs(c, o, rows=(0, 64)):
+        part = mono[c][span(o * 64 + rows[0], o * 64 + rows[1])]
+        return loudness(np.repeat(part[:, None], 2, axis=1))
+
+    was_over = {10: "+1.6", 11: "+1.7", 12: "+2.0"}
+    was_bass = {10: "-4.6", 11: "-4.8", 12: "-2.8"}
+    for o in (10, 11, 12):
+        over = lane_lufs(3, o) - lane_lufs(2, o)
+        goal(over >= 3, "order %d: lead %+.1f LU over the harmony channel (at least 3; was %s)" %
+             (o, over, was_over[o]))
+    for o in (10, 11, 12):
+        gap = lane_lufs(1, o) - lane_lufs(0, o)
+        goal(gap >= -3, "order %d: bass %+.1f LU against the drums (within 3; was %s)" % (o, gap, was_bass[o]))
+    was_band = {10: "-22.6", 11: "-23.4", 12: "-20.9"}
+    for o in (10, 11, 12):
+        part = span(o * 64, o * 64 + 64)
+        band = band_energy(mono[1][part], 250, 500) / band_energy(mix[part].mean(axis=1), 0, RATE)
+        goal(10 * math.log10(max(band, 1e-20)) >= -20,
+             "order %d: bass 250-500 Hz %.1f dB against the whole mix (at least -20; was %s)" %
+             (o, 10 * math.log10(max(band, 1e-20)), was_band[o]))
+    for o in (10, 11, 12):
+        cell = tl[o * 64][2][2]
+        chord_ins = names.get(cell[1], "?")
+        held = lane_lufs(2, o, (0, 8))
+        goal(bool(cell[0]) and cell[0] <= 96 and chord_ins in pitched,
+             "order %d: a chord on the harmony channel from row 0 (%s, %.1f LUFS in rows 0-7; was the crash alone)" %
+             (o, chord_ins if cell[0] else "nothing", held))
     harm = notes_on(tl, 2, names)
     lead = [e for e in notes_on(tl, 3, names) if e["ins"] in pitched]
     unison, near, arp_rows = 0, 0, 0
@@ -509,6 +554,84 @@ def main():
     theme_bars = {bar_shape(o, b) for o in (2, 3, 4, 5) for b in range(4)} - {None}
     repeats = sum(bar_shape(o, b) in theme_bars for o in (10, 11, 12) for b in range(4))
     goal(repeats <= 2, "climax bars that repeat a theme bar: %d of 12" % repeats)
+
+    # ---- the line: the chord under each row is the triad on the bass's root (A harmonic minor:
+    # its thirds, the major third on E) and whatever pitches the harmony channel sounds there
+    third = {9: 3, 11: 3, 0: 4, 2: 3, 4: 4, 5: 4, 7: 4}
+    shapes = {n: [int(round(12 * math.log2(float(r)))) for r in k.get("chord", "1").split()]
+              for n, k in kinds.items() if k.get("kind") == "tone"}
+    chord_at, root, harm_pcs = [], None, set()
+    for g, (_, _, row) in enumerate(tl):
+        b, h = row[1], row[2]
+        if b[0] and b[0] <= 96:
+            root = (b[0] - 1) % 12
+        if h[0] and h[0] <= 96:
+            n = names.get(h[1], "?")
+            harm_pcs = set()
+            for st in shapes.get(n, []):
+                harm_pcs.add((h[0] - 1 + st) % 12)
+                if h[3] == 0 and h[4]:
+                    harm_pcs |= {(h[0] - 1 + st + (h[4] >> 4)) % 12, (h[0] - 1 + st + (h[4] & 15)) % 12}
+        triad = set() if root is None else {root, (root + third.get(root, 3)) % 12, (root + (6 if root == 11 else 7)) % 12}
+        chord_at.append(triad | harm_pcs)
+    line = [e for e in lead_notes if 2 <= tl[e["start"]][0] <= 13]
+    in_chord = sum((e["note"] - 1) % 12 in chord_at[e["start"]] for e in line)
+    steps = [abs(b["note"] - a["note"]) for a, b in zip(line, line[1:])]
+    thirds_fourths = sum(s in (3, 4, 5) for s in steps)
+    opens = 0
+    for o in range(2, 14):
+        for bar in range(4):
+            g0 = o * 64 + bar * 16
+            on = [e["start"] - g0 for e in line if g0 <= e["start"] < g0 + 16]
+            opens += on[:3] == [0, 3, 6]
+    goal(in_chord <= 0.75 * len(line), "lead, orders 2-13: %.0f %% of %d notes are chord tones (at most 75; was 88)" %
+         (100.0 * in_chord / len(line), len(line)))
+    goal(thirds_fourths <= 0.45 * len(steps), "lead, orders 2-13: %.0f %% of its steps are thirds or fourths "
+         "(at most 45; was 64); %.0f %% repeated notes, %.0f %% seconds, %.0f %% leaps of a sixth or more" %
+         (100.0 * thirds_fourths / len(steps), 100.0 * sum(s == 0 for s in steps) / len(steps),
+          100.0 * sum(s in (1, 2) for s in steps) / len(steps), 100.0 * sum(s >= 8 for s in steps) / len(steps)))
+    goal(opens <= 12, "lead, orders 2-13: %d of 48 bars open with the 3-3-2 rhythm (at most 12; was 21)" % opens)
+
+    # The hook: the theme's first two bars (order 2) carry a note held over the bar line, a repeated
+    # note, a leap of a sixth or more and a note outside the chord on a beat.
+    g0 = 2 * 64
+    hook = [e for e in line if g0 <= e["start"] < g0 + 32]
+    held = any(e["start"] < g0 + 16 < e["end"] for e in hook)
+    hook_steps = [b["note"] - a["note"] for a, b in zip(hook, hook[1:])]
+    leap = any(abs(s) >= 8 for s in hook_steps)
+    repeated = any(s == 0 for s in hook_steps)
+    outside = any(e["start"] % 4 == 0 and (e["note"] - 1) % 12 not in chord_at[e["start"]] for e in hook)
+    goal(held and leap and repeated and outside,
+         "the hook (order 2, bars 1-2): held over the bar line %s, a repeated note %s, a leap of a sixth "
+         "or more %s, a tone outside the chord on a beat %s (was no, no, no, yes)" %
+         tuple("yes" if v else "no" for v in (held, repeated, leap, outside)))
+
+    # The climax's own idea: the commonest first half-bar among the climax bars (its intervals
+    # and rhythm), how often it is stated and with how many different second halves.
+    heads = {}
+    for o in (10, 11, 12):
+        for bar in range(4):
+            g = o * 64 + bar * 16
+            first = [e for e in lead_notes if g <= e["start"] < g + 8]
+            second = [e for e in lead_notes if g + 8 <= e["start"] < g + 16]
+            if len(first) >= 3:
+                key = (shape(first), tuple(e["start"] - g for e in first))
+                ending = (tuple(e["note"] - first[0]["note"] for e in second), tuple(e["start"] - g for e in second))
+                heads.setdefault(key, []).append(ending)
+    best = max(heads.values(), key=len) if heads else []
+    goal(len(best) >= 3 and len(set(best)) >= 3,
+         "the climax's one-bar idea: stated %d times in orders 10-12 with %d different endings "
+         "(at least 3 and 3; was 2 and 2)" % (len(best), len(set(best))))
+
+    # Pads voiced open: two chord tones a third apart below C4 beat against each other.
+    close = {}
+    for c in range(4):
+        for e in notes_on(tl, c, names):
+            tones = sorted(e["note"] + st for st in shapes.get(e["ins"], [0]))
+            if any(b - a in (3, 4) and a < 49 for a, b in zip(tones, tones[1:])):
+                close[e["ins"]] = close.get(e["ins"], 0) + 1
+    goal(not close, "chords with a close third below C4: %s (was padmin and padmaj in octave 3)" %
+         (", ".join("%s %d" % kv for kv in sorted(close.items())) or "none"))
     print("%d goal(s) missed" % len(fails))
     return 1 if fails else 0
 
