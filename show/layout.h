@@ -1,6 +1,14 @@
 // The screen layout: every size, position and quad of the 2D layers, computed from the
 // window size whenever a display is created. createDisplay calls computeScreenLayout; the
-// layers and the text layout read `layout` by name. Nothing is recomputed per frame.
+// layers and the text layout read `layout` by name. Nothing is recomputed per frame, but the
+// layout may be computed again at any time for a new size (a resized window, a rotated
+// phone): every value depends on the width and height alone.
+//
+// The letterbox composition (bars, logo, page, tags, emblem) lies on a stage: the whole
+// window on landscape and square screens, a band as tall as a 4:3 screen of the same width,
+// centred, on portrait ones. The unit u is the width / 400, at least 2, lowered (to 1 at
+// most) where the logo or a page would not fit the stage at it: small, short and ultra-wide
+// screens. The boot screen, flash and scanlines cover the whole window.
 //
 // Units: window pixels, origin top-left, y down; quads are 4 vertices of (x, y) int32 pairs,
 // counter-clockwise on screen. Every size is a whole multiple of the scale unit u.
@@ -9,6 +17,7 @@
 #include <cstdint>
 
 struct ScreenLayout {
+    int32_t stageTop, stageHeight;  // the rows of the letterbox composition
     int32_t stripeHeight;
     int32_t emblemQuad[8];
     int32_t emblemX, emblemY;
@@ -17,7 +26,7 @@ struct ScreenLayout {
     int32_t lineHeight;
     int32_t shadeHeight;
     int32_t logoQuad[8];
-    int32_t logoX;
+    int32_t logoX, logoY;  // the logo's top-left corner
     int32_t shadeQuads[16];
     int32_t bigHalfWidth, bigHalfHeight;
     int32_t bigGlyphQuad[8];

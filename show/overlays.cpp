@@ -65,7 +65,7 @@ void drawLetterboxLayer() {
     // The logo replaces its part of the top bar, opaque.
     glEnable(GL_TEXTURE_2D);
     glLoadIdentity();
-    glTranslatef(static_cast<float>(layout.logoX), 0.0f, 0.0f);
+    glTranslatef(static_cast<float>(layout.logoX), static_cast<float>(layout.logoY), 0.0f);
     glColor3f(1.0f, 1.0f, 1.0f);
     glVertexPointer(2, GL_INT, 0, layout.logoQuad);
     glTexCoordPointer(2, GL_FLOAT, 0, logoTexCoords);

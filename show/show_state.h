@@ -13,7 +13,7 @@
 struct ShowState {
     int32_t windowWidth;
     int32_t windowHeight;
-    int32_t scaleUnit;  // u = max(2, width / 400), from the screen layout
+    int32_t scaleUnit;  // u = max(2, width / 400), lower where the show would not fit; screen layout
     float timerSeconds;
     float previousSeconds;
     float showClock;         // radians

@@ -76,9 +76,11 @@ int nearestTexel(int pixel, int pixels, int texels) {
 
 class LayersRender : public ::testing::TestWithParam<int> {
    protected:
-    void SetUp() override {
-        w = GetParam();
-        h = w * 3 / 4;
+    void SetUp() override { open(GetParam(), GetParam() * 3 / 4); }
+
+    void open(int width, int height) {
+        w = width;
+        h = height;
         window = std::make_unique<GlWindow>(w, h);
         ASSERT_TRUE(window->ok());
         show = initialShowState();
@@ -357,6 +359,53 @@ TEST_P(LayersRender, LetterboxBarsLinesAndShades) {
     ASSERT_TRUE(atlas.anyLit(0, 198, 16, 56));
     ASSERT_TRUE(atlas.anyLit(200, 198, 56, 56));
     EXPECT_EQ(compareRegion(atlas, layout.logoX, 0, 256 * u, 56 * u, 0, 198, 256, 56, black), 0);
+}
+
+// A portrait screen: the composition is a band as tall as a 4:3 screen of the same width,
+// centred; the bars reach the screen's edges and the logo sits at the band's top.
+class PortraitLetterbox : public LayersRender {
+   protected:
+    void SetUp() override { open(640, 1000); }
+};
+
+TEST_F(PortraitLetterbox, BarsCoverAboveAndBelowTheBandAndTheLogoTopsIt) {
+    const Atlas atlas(atlasA);
+    ASSERT_TRUE(atlas.ok);
+    ASSERT_EQ(u, 2);
+    const int top = layout.stageTop, bottom = layout.stageTop + layout.stageHeight;
+    ASSERT_EQ(top, 260);
+    ASSERT_EQ(bottom, 740);
+    const Rgb grey = {128, 128, 128};
+    begin2d(grey);
+    drawShadeStripLayer();
+    drawLetterboxLayer();
+    const Rgb blue = rgbOf(0.125f, 0.375f, 0.84375f);
+    const Rgb halfAndBlue = {64, 64, 64 + 16};
+    const struct {
+        int y;
+        Rgb colour;
+        int tolerance;
+        const char* what;
+    } bands[] = {
+        {0, black, 2, "bar above the band"},
+        {top - 1, black, 2, "bar above the band"},
+        {top + 56 * u - 1, black, 2, "top bar's last row"},
+        {top + 56 * u, blue, 2, "top blue line"},
+        {top + 58 * u, halfAndBlue, 5, "top shade along the line"},
+        {top + 66 * u, grey, 0, "content"},
+        {h / 2, grey, 0, "content"},
+        {bottom - 30 * u - 1, grey, 0, "content"},
+        {bottom - 22 * u - 1, halfAndBlue, 5, "bottom shade along the line"},
+        {bottom - 22 * u, blue, 2, "bottom blue line"},
+        {bottom - 20 * u, black, 2, "bottom bar"},
+        {bottom, black, 2, "bar below the band"},
+        {h - 1, black, 2, "bar below the band"},
+    };
+    for (const auto& b : bands) {
+        expectPixel(4, b.y, b.colour, b.what, b.tolerance);
+        expectPixel(w - 4, b.y, b.colour, b.what, b.tolerance);
+    }
+    EXPECT_EQ(compareRegion(atlas, layout.logoX, top, 256 * u, 56 * u, 0, 198, 256, 56, black), 0);
 }
 
 TEST_P(LayersRender, TagsPulseOneAfterAnother) {
