@@ -18,7 +18,7 @@ float inverseRate;
 int32_t rampLength;
 float inverseRampLength;
 
-OutputState output = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, {0}, {0}, nullptr, nullptr, 0, 0, false, 0, false, {0}};
+OutputState output = {};  // nothing set up, nothing playing: all null, zero and false
 
 bool (*outputStopHook)(Song* song) = nullptr;
 

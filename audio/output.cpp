@@ -76,7 +76,8 @@ void refillNextBlock() {
     output.heardBlock.store(heard == blockCount ? 0 : heard, std::memory_order_release);
     const int32_t block = output.nextBlock;
     fillBlock();
-    waveOutCalls.written(output.device, output.waveRing, static_cast<uint32_t>(block * blockFrames) * bytesPerFrame,
+    waveOutCalls.written(output.device, output.waveRing,
+                         static_cast<uint32_t>(block * blockFrames) * bytesPerFrame,
                          static_cast<uint32_t>(blockFrames) * bytesPerFrame);
 }
 
@@ -113,7 +114,8 @@ void replaceDevice() {
     while (output.nextBlock != 0) refillNextBlock();
     output.lastDevicePosition = 0;
     output.playedBytes = 0;
-    if (!waveOutCalls.startLoop(output.device, output.waveRing, static_cast<uint32_t>(ringFrames) * bytesPerFrame))
+    if (!waveOutCalls.startLoop(output.device, output.waveRing,
+                                static_cast<uint32_t>(ringFrames) * bytesPerFrame))
         return goSilent();
     output.replacementUnanswered = true;
 }

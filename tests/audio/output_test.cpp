@@ -245,7 +245,8 @@ const ReadingCase readingCases[] = {
     {"restart to a small value", {{250 * B + 8, 50, 50}, {2 * B, 0, 50}, {4 * B + 100, 2, 52}}},
     {"jitter back by up to a block",
      {{250 * B + 8, 50, 50}, {250 * B + 8 - 300, 0, 50}, {249 * B + 8, 0, 50}, {251 * B + 8, 1, 51}}},
-    {"a block and a frame back is a restart", {{250 * B + 8, 50, 50}, {249 * B + 4, 0, 50}, {250 * B + 8, 1, 51}}},
+    {"a block and a frame back is a restart",
+     {{250 * B + 8, 50, 50}, {249 * B + 4, 0, 50}, {250 * B + 8, 1, 51}}},
     // The 64-bit counts are 2^31 - 8, 2^32 - 2 blocks - 8 and 2^32 + 3 blocks: blocks 20, 38
     // and 43 of the ring (block 3 in the wrapped count alone).
     {"the 32-bit count wraps", {{0x80000000u - 8, 20, 20}, {0u - 2 * B - 8, 18, 38}, {3 * B, 5, 43}}},
@@ -288,7 +289,7 @@ TEST_F(OutputTest, ADeviceWhosePositionKeepsFailingIsOpenedAgain) {
     d.position = 30 * blockBytes + 8;
     EXPECT_EQ(refillPlayedBlocks(), 30);
 
-    d.failUntilOpens = d.opens + 1;   // fails from now until it is opened again
+    d.failUntilOpens = d.opens + 1;    // fails from now until it is opened again
     d.position = 40 * blockBytes + 8;  // and plays on meanwhile
     const int32_t queries = d.positionQueries;
     for (int64_t ms : {1000, 2500}) {

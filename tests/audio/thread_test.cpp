@@ -112,11 +112,14 @@ bool pollGettersUntil(Song* song, int32_t* lastTime, F done) {
 
 // The frames a device heard are the render's, from `firstFrame` on, with none lost, repeated
 // or stale.
-void expectRenderFrom(const std::vector<int16_t>& heard, const std::vector<int16_t>& render, size_t firstFrame) {
+void expectRenderFrom(const std::vector<int16_t>& heard, const std::vector<int16_t>& render,
+                      size_t firstFrame) {
     ASSERT_LE(2 * firstFrame + heard.size(), render.size());
     size_t difference = 0;
-    while (difference < heard.size() && heard[difference] == render[2 * firstFrame + difference]) ++difference;
-    EXPECT_EQ(difference, heard.size()) << "frame " << difference / 2 << " of " << heard.size() / 2 << " differs";
+    while (difference < heard.size() && heard[difference] == render[2 * firstFrame + difference])
+        ++difference;
+    EXPECT_EQ(difference, heard.size())
+        << "frame " << difference / 2 << " of " << heard.size() / 2 << " differs";
 }
 
 // The device's count starts again from 0 while it plays on through the ring (a Windows stream
@@ -140,7 +143,8 @@ TEST(OutputThreads, ACountThatRestartsMidShowStillHearsTheSongThrough) {
     fakeDevice().position.store(0);
     const uint32_t filled = output.blocksFilled.load();
     // 3 s more: the ring's own two seconds would have run out with no refill.
-    ASSERT_TRUE(pollGettersUntil(song, &lastTime, [] { return fakeDevice().position.load() >= 3 * mixRate * 4; }));
+    ASSERT_TRUE(
+        pollGettersUntil(song, &lastTime, [] { return fakeDevice().position.load() >= 3 * mixRate * 4; }));
     EXPECT_GT(output.blocksFilled.load(), filled + 100);
     ASSERT_TRUE(songStop(song));
     EXPECT_GT(fakeDevice().heard.size(), 2u * 6 * mixRate);
@@ -164,7 +168,8 @@ TEST(OutputThreads, ADeviceThatKeepsFailingIsReplacedAndTheNewOnePlaysTheSongOn)
     d.readerChunkFrames = 512;
     ASSERT_TRUE(songPlay(song));
     int32_t lastTime = 0;
-    ASSERT_TRUE(pollGettersUntil(song, &lastTime, [&] { return d.position.load() >= uint32_t(mixRate) * 4; }));
+    ASSERT_TRUE(
+        pollGettersUntil(song, &lastTime, [&] { return d.position.load() >= uint32_t(mixRate) * 4; }));
     d.failUntilOpens = d.opens + 1;
     const int32_t queries = d.positionQueries.load();
     ASSERT_TRUE(pollGettersUntil(song, &lastTime, [&] { return d.positionQueries.load() >= queries + 3; }));
