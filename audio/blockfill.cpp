@@ -18,7 +18,7 @@ float inverseRate;
 int32_t rampLength;
 float inverseRampLength;
 
-OutputState output = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, {0}, {0}, nullptr, nullptr, 0, 0, {0}};
+OutputState output = {};  // nothing set up, nothing playing: all null, zero and false
 
 bool (*outputStopHook)(Song* song) = nullptr;
 
@@ -122,6 +122,8 @@ bool outputReset(Song* song) {
     // The device counts from 0 again when its loop starts.
     output.lastDevicePosition = 0;
     output.playedBytes = 0;
+    output.positionFailing = false;
+    output.replacementUnanswered = false;
     output.positionLog =
         static_cast<PositionLogEntry*>(platformAllocZeroed(sizeof(PositionLogEntry) * blockCount));
     return output.positionLog != nullptr;

@@ -55,6 +55,10 @@ struct WaveOutCalls {
 };
 extern WaveOutCalls waveOutCalls;
 extern const WaveOutCalls platformWaveOutCalls;
+// The clock that times a device whose position queries fail, in milliseconds from any
+// origin: the platform's counter unless a test puts its own in place (as with waveOutCalls).
+extern int64_t (*outputClockMs)();
+int64_t platformOutputClockMs();
 
 struct OutputState {
     Song* currentSong;              // null when nothing plays
@@ -71,9 +75,17 @@ struct OutputState {
     PlatformThread* thread;
     // The device counts bytes in 32 bits, which wrap every 2^32 bytes (about 6.7 hours) and
     // 2^32 is not a multiple of the ring's size: the thread widens the count to 64 bits from
-    // the difference of successive readings.
+    // the difference of successive readings. lastDevicePosition is the reading those
+    // differences are taken from: the last one that moved the count on, or the first after
+    // the device's count restarted.
     uint32_t lastDevicePosition;
     uint64_t playedBytes;
+    // The device's position queries, as the filling thread saw them: whether they fail now,
+    // since when (outputClockMs), and whether the device replaced one whose queries kept
+    // failing and has not answered yet.
+    bool positionFailing;
+    int64_t positionFailingSinceMs;
+    bool replacementUnanswered;
     std::atomic<uint32_t> blocksFilled;  // blocks mixed since the last reset, for progress reports
 };
 extern OutputState output;
@@ -109,9 +121,13 @@ void fillBlock();
 // One poll of the mixing thread: asks the device where it plays, moves heardBlock to that
 // block and refills every block it has left behind since the last poll, in ring order, up to
 // (not including) the block under the cursor. Until the position first moves past 0 nothing is
-// heard and nothing refilled; a failed position query moves nothing either. Returns the
-// number of blocks refilled. Only the filling thread calls it (the mixing thread, or a test
-// that drives a fake device offline).
+// heard and nothing refilled; a failed position query moves nothing either. A reading up to a
+// block behind the last is no movement; one further behind is a count that restarted, and
+// becomes the base the next readings are counted from. When the queries have failed for
+// longer than the ring lasts, the device is closed and the default one opened afresh; when
+// that fails too, or the new device also only fails, the output goes silent (no device; the
+// getters hold). Returns the number of blocks refilled. Only the filling thread calls it (the
+// mixing thread, or a test that drives a fake device offline).
 int32_t refillPlayedBlocks();
 // The mixing thread's procedure; `argument` is unused. Returns 0.
 uint32_t mixingThread(void* argument);

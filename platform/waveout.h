@@ -5,7 +5,9 @@
 // reports how many bytes it has played in all (a 32-bit count that wraps). The caller
 // refills the parts of the ring the device has left behind and says which (platformWaveWritten).
 // No callback reaches the caller.
-// Opened and closed on the main thread; the position is polled from the mixing thread.
+// Opened and closed on the main thread; the position is polled from the mixing thread, which
+// also closes a device whose position keeps failing and opens the default one afresh (while
+// the main thread makes no wave-out call).
 #pragma once
 #include <cstdint>
 
@@ -20,8 +22,9 @@ bool platformWaveStartLoop(PlatformWaveOut* device, const void* ring, uint32_t b
 // Bytes played since the loop started, modulo 2^32, into `bytes`: what has reached the
 // listener, not what the device has merely taken into buffers of its own (so a block at or
 // past this position may still be read). It stays 0 until the first frame is heard and never
-// goes back while the loop plays. False, with `bytes` untouched, when the device could not
-// tell (a failed query is not position 0).
+// goes back while the loop plays (a system's count that starts again, as a Windows stream
+// moved to a new device may, is taken by the caller as a restart). False, with `bytes`
+// untouched, when the device could not tell (a failed query is not position 0).
 bool platformWavePosition(PlatformWaveOut* device, uint32_t* bytes);
 // Tells the device that the caller has rewritten `bytes` bytes of the ring at byte `offset`
 // (behind the play position). A device that reads the ring in place has nothing to do; one

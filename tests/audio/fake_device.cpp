@@ -63,12 +63,13 @@ bool fakeStartLoop(PlatformWaveOut*, const void* ring, uint32_t bytes) {
         d.heard.clear();
         d.reader = std::thread(readRing, &d);
     }
+    d.starts.fetch_add(1, std::memory_order_release);
     return true;
 }
 bool fakePosition(PlatformWaveOut*, uint32_t* bytes) {
     FakeDevice& d = *current;
     d.positionQueries++;
-    if (d.positionFails) return false;
+    if (d.positionFails || d.opens < d.failUntilOpens) return false;
     // Acquire-release, as the platform's device: the refills made before this call reach the
     // reader before it reads the ring again.
     if (d.clockSpeed <= 0 || d.reader.joinable()) {
@@ -118,6 +119,10 @@ void countingTick(Song* song) {
     }
 }
 
+int64_t fakeClockMs() {
+    return current->clockMs.load();
+}
+
 }  // namespace
 
 FakeDevice& fakeDevice() {
@@ -127,10 +132,12 @@ FakeDevice& fakeDevice() {
 FakeDeviceScope::FakeDeviceScope() {
     current = new FakeDevice;
     waveOutCalls = {fakeOpen, fakeStartLoop, fakePosition, fakeReset, fakeClose, fakeWritten};
+    outputClockMs = fakeClockMs;
 }
 
 FakeDeviceScope::~FakeDeviceScope() {
     waveOutCalls = platformWaveOutCalls;
+    outputClockMs = platformOutputClockMs;
     stopReader(*current);
     delete current;
     current = nullptr;

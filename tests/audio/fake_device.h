@@ -15,10 +15,17 @@ struct FakeDevice {
     std::atomic<int32_t> opens{0};
     std::atomic<int32_t> closes{0};
     std::atomic<int32_t> resets{0};
-    bool refuseOpen = false;
+    std::atomic<int32_t> starts{0};  // loops started; counted once the start is complete
+    std::atomic<bool> refuseOpen{false};
     // While set, every position query fails (as waveOutGetPosition can).
     std::atomic<bool> positionFails{false};
+    // Queries also fail while the device has been opened fewer times than this: a device
+    // that fails until it is opened again.
+    std::atomic<int32_t> failUntilOpens{0};
     std::atomic<int32_t> positionQueries{0};
+    // The output's clock (outputClockMs) while the fake is in place: it stands still unless
+    // the test moves it.
+    std::atomic<int64_t> clockMs{0};
     // Above 0 the position runs by itself from the start of the loop, this many times faster
     // than a real device would play; 0 leaves it to the test.
     double clockSpeed = 0;
@@ -42,7 +49,8 @@ struct FakeDevice {
 };
 
 FakeDevice& fakeDevice();
-// Puts a fresh fake device in place of the platform's; the destructor puts the platform's back.
+// Puts a fresh fake device (and its clock) in place of the platform's; the destructor puts
+// the platform's back.
 struct FakeDeviceScope {
     FakeDeviceScope();
     ~FakeDeviceScope();

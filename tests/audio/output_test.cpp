@@ -210,6 +210,193 @@ TEST_F(OutputTest, FirstPollsAtPositionZeroRefillNothingAndHearNothing) {
     output.device = nullptr;
 }
 
+// The ring pre-mixed and handed to the fake device, with nothing heard yet, as songPlay
+// leaves it, but without the mixing thread: the test makes its polls.
+void startOffline(Song* song) {
+    ASSERT_TRUE(outputReset(song));
+    ASSERT_TRUE(outputAllocateRings());
+    do fillBlock();
+    while (output.nextBlock != 0);
+    output.heardBlock.store(nothingHeard);
+    output.device = waveOutCalls.open(mixRate, 2);
+    ASSERT_NE(output.device, nullptr);
+    ASSERT_TRUE(waveOutCalls.startLoop(output.device, output.waveRing, ringFrames * 4));
+}
+
+// Readings of the device's 32-bit count, one poll each, and what each must refill and make
+// heard. A step back of up to a block is jitter: no movement, and the count goes on from the
+// reading before it. A jump back of more is a count that restarted (a Windows stream moved to
+// a new default device, a resume from sleep): it moves nothing, and the count goes on from
+// it at once, where waiting for it to pass the old reading again would leave the device
+// looping its stale ring and the cues stalled for as long as the show had run. A count that
+// crosses 2^32 by a little wrapped; one that would cross it by hours restarted.
+struct Reading {
+    uint32_t position;
+    int32_t refilled;
+    int32_t heardBlock;
+};
+struct ReadingCase {
+    const char* name;
+    std::vector<Reading> readings;
+};
+constexpr uint32_t B = blockBytes;
+const ReadingCase readingCases[] = {
+    {"restart to 0 mid-show", {{250 * B + 8, 50, 50}, {0, 0, 50}, {3 * B + 8, 3, 53}, {5 * B, 2, 55}}},
+    {"restart to a small value", {{250 * B + 8, 50, 50}, {2 * B, 0, 50}, {4 * B + 100, 2, 52}}},
+    {"jitter back by up to a block",
+     {{250 * B + 8, 50, 50}, {250 * B + 8 - 300, 0, 50}, {249 * B + 8, 0, 50}, {251 * B + 8, 1, 51}}},
+    {"a block and a frame back is a restart",
+     {{250 * B + 8, 50, 50}, {249 * B + 4, 0, 50}, {250 * B + 8, 1, 51}}},
+    // The 64-bit counts are 2^31 - 8, 2^32 - 2 blocks - 8 and 2^32 + 3 blocks: blocks 20, 38
+    // and 43 of the ring (block 3 in the wrapped count alone).
+    {"the 32-bit count wraps", {{0x80000000u - 8, 20, 20}, {0u - 2 * B - 8, 18, 38}, {3 * B, 5, 43}}},
+    // 2^31 + 2^30 is block 80; read as a wrap, 0 would be 2^30 bytes on, block 40.
+    {"a restart from above 2^31 to 0 is no wrap",
+     {{0x80000000u - 8, 20, 20}, {0xC0000000u, 60, 80}, {0, 0, 80}, {B + 8, 1, 81}}},
+};
+
+TEST_F(OutputTest, ReadingsThatGoBackAreJitterOrARestartAndNeverStallTheRefill) {
+    for (const ReadingCase& c : readingCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startOffline(song));
+        Heard last = heardNow(song);
+        for (size_t i = 0; i < c.readings.size(); ++i) {
+            const Reading& r = c.readings[i];
+            SCOPED_TRACE(i);
+            fakeDevice().position = r.position;
+            EXPECT_EQ(refillPlayedBlocks(), r.refilled);
+            EXPECT_EQ(output.heardBlock.load(), r.heardBlock);
+            const Heard now = heardNow(song);
+            // The song position the show follows never goes back, and holds while nothing moves.
+            EXPECT_GE(now.timeMs, last.timeMs);
+            if (r.refilled == 0) {
+                EXPECT_EQ(now, last);
+            }
+            EXPECT_EQ(output.blocksFilled.load(), 100u + static_cast<uint32_t>(r.heardBlock));
+            last = now;
+        }
+        ASSERT_TRUE(songStop(song));
+    }
+}
+
+// A device whose position queries fail for longer than the ring lasts (2004 ms) is closed and
+// the default device opened afresh; shorter failures, also those broken by one answer, are
+// waited out. The new device starts the ring from its first frame: the ring is brought up to
+// block 0 before, and the song position goes forward with it, not back.
+TEST_F(OutputTest, ADeviceWhosePositionKeepsFailingIsOpenedAgain) {
+    ASSERT_NO_FATAL_FAILURE(startOffline(song));
+    FakeDevice& d = fakeDevice();
+    d.position = 30 * blockBytes + 8;
+    EXPECT_EQ(refillPlayedBlocks(), 30);
+
+    d.failUntilOpens = d.opens + 1;    // fails from now until it is opened again
+    d.position = 40 * blockBytes + 8;  // and plays on meanwhile
+    const int32_t queries = d.positionQueries;
+    for (int64_t ms : {1000, 2500}) {
+        d.clockMs = ms;
+        EXPECT_EQ(refillPlayedBlocks(), 0);
+    }
+    d.failUntilOpens = 0;  // one answer
+    d.clockMs = 2600;
+    EXPECT_EQ(refillPlayedBlocks(), 10);
+    EXPECT_EQ(output.heardBlock.load(), 40);
+    d.failUntilOpens = d.opens + 1;
+    for (int64_t ms : {3000, 4000, 5004}) {
+        d.clockMs = ms;
+        EXPECT_EQ(refillPlayedBlocks(), 0);
+    }
+    EXPECT_EQ(d.positionQueries, queries + 6);
+    EXPECT_EQ(d.opens, 1);
+    EXPECT_EQ(d.closes, 0);
+    const Heard before = heardNow(song);
+    EXPECT_EQ(before.timeMs, loggedTime(40));
+
+    d.clockMs = 5005;  // failing for 2005 ms
+    EXPECT_EQ(refillPlayedBlocks(), 0);
+    EXPECT_EQ(d.resets, 1);
+    EXPECT_EQ(d.closes, 1);
+    EXPECT_EQ(d.opens, 2);
+    EXPECT_EQ(d.starts, 2);
+    EXPECT_EQ(d.ring, output.waveRing);
+    EXPECT_EQ(d.ringBytes, 353600u);
+    // Blocks 40 to 99 were refilled before the new loop started on block 0.
+    EXPECT_EQ(d.blocksFilledAtStart, 100u + 40 + 60);
+    ASSERT_GE(d.written.size(), 60u);
+    EXPECT_EQ(d.written[d.written.size() - 60].first, 40 * blockBytes);
+    EXPECT_EQ(d.written.back().first, 99 * blockBytes);
+    EXPECT_EQ(output.heardBlock.load(), 0);
+    EXPECT_EQ(output.nextBlock, 0);
+    EXPECT_GT(heardNow(song).timeMs, before.timeMs);
+
+    // The new device answers, from 0: the refill goes on behind it.
+    EXPECT_EQ(d.position.load(), 0u);
+    EXPECT_EQ(refillPlayedBlocks(), 0);
+    d.position = 2 * blockBytes + 8;
+    EXPECT_EQ(refillPlayedBlocks(), 2);
+    EXPECT_EQ(output.heardBlock.load(), 2);
+    EXPECT_EQ(songGetTime(song), loggedTime(2));
+    EXPECT_EQ(d.opens, 2);
+}
+
+// When the default device does not open again, the show goes on silent, as when no device
+// opened at the start: no device is asked anything more, nothing is refilled, the getters
+// hold where they were, and songStop releases the rest.
+TEST_F(OutputTest, WhenNoDeviceOpensAgainTheShowGoesOnSilent) {
+    ASSERT_NO_FATAL_FAILURE(startOffline(song));
+    FakeDevice& d = fakeDevice();
+    d.position = 30 * blockBytes + 8;
+    EXPECT_EQ(refillPlayedBlocks(), 30);
+    const Heard before = heardNow(song);
+    d.positionFails = true;
+    d.refuseOpen = true;
+    for (int64_t ms : {0, 2005}) {
+        d.clockMs = ms;
+        EXPECT_EQ(refillPlayedBlocks(), 0);
+    }
+    EXPECT_EQ(d.opens, 2);
+    EXPECT_EQ(d.closes, 1);
+    EXPECT_EQ(output.device, nullptr);
+    const int32_t queries = d.positionQueries;
+    d.positionFails = false;
+    d.position = 60 * blockBytes;
+    d.clockMs = 10000;
+    EXPECT_EQ(refillPlayedBlocks(), 0);
+    EXPECT_EQ(d.positionQueries, queries);
+    EXPECT_EQ(heardNow(song), before);
+    EXPECT_EQ(output.blocksFilled.load(), 130u);
+    EXPECT_TRUE(songStop(song));
+    EXPECT_EQ(d.closes, 1);
+    EXPECT_EQ(output.waveRing, nullptr);
+}
+
+// A new device that only fails as well is not replaced again (it would loop the same two
+// seconds for ever): silence. Nothing had been heard here, so the getters then give the
+// start, and the show leaves its boot screen rather than wait for sound that will not come.
+TEST_F(OutputTest, ANewDeviceThatFailsAsWellIsNotReplacedAgain) {
+    ASSERT_NO_FATAL_FAILURE(startOffline(song));
+    FakeDevice& d = fakeDevice();
+    d.positionFails = true;
+    for (int64_t ms : {0, 2005}) {
+        d.clockMs = ms;
+        EXPECT_EQ(refillPlayedBlocks(), 0);
+    }
+    EXPECT_EQ(d.opens, 2);
+    EXPECT_EQ(d.starts, 2);
+    EXPECT_EQ(d.blocksFilledAtStart, 100u);  // nothing played: the ring starts over as it was
+    EXPECT_EQ(heardNow(song), nothingYet);
+    for (int64_t ms : {2010, 4014}) {
+        d.clockMs = ms;
+        EXPECT_EQ(refillPlayedBlocks(), 0);
+    }
+    EXPECT_NE(output.device, nullptr);
+    d.clockMs = 4015;
+    EXPECT_EQ(refillPlayedBlocks(), 0);
+    EXPECT_EQ(output.device, nullptr);
+    EXPECT_EQ(d.opens, 2);
+    EXPECT_EQ(d.closes, 2);
+    EXPECT_EQ(heardNow(song), (Heard{0, 0, 19}));
+}
+
 TEST_F(OutputTest, RefillsOnlyTheBlocksBehindTheCursor) {
     ASSERT_TRUE(songPlay(song));
     int32_t block7Time = loggedTime(7);

@@ -94,4 +94,98 @@ TEST(OutputThreads, ADeviceReadingTheRingHearsEveryBlockOnceWhileTheMixingThread
     EXPECT_TRUE(songFree(song));
 }
 
+// Polls the getters on the main thread, as the show does every frame, until `done`, and
+// checks that the song time never goes back. False after 20 s (this checks progress, not
+// speed).
+template <typename F>
+bool pollGettersUntil(Song* song, int32_t* lastTime, F done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        const int32_t time = songGetTime(song);
+        EXPECT_GE(time, *lastTime) << "the song position went back";
+        if (time > *lastTime) *lastTime = time;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The frames a device heard are the render's, from `firstFrame` on, with none lost, repeated
+// or stale.
+void expectRenderFrom(const std::vector<int16_t>& heard, const std::vector<int16_t>& render,
+                      size_t firstFrame) {
+    ASSERT_LE(2 * firstFrame + heard.size(), render.size());
+    size_t difference = 0;
+    while (difference < heard.size() && heard[difference] == render[2 * firstFrame + difference])
+        ++difference;
+    EXPECT_EQ(difference, heard.size())
+        << "frame " << difference / 2 << " of " << heard.size() / 2 << " differs";
+}
+
+// The device's count starts again from 0 while it plays on through the ring (a Windows stream
+// moved to a new default device): the mixing thread goes on refilling behind it, so what the
+// device plays is still the song, block after block, well past the ring's two seconds.
+TEST(OutputThreads, ACountThatRestartsMidShowStillHearsTheSongThrough) {
+    std::vector<uint8_t> bytes = writeXm(busyModule());
+    Song* song = loadModuleBytes(bytes.data(), bytes.size());
+    ASSERT_NE(song, nullptr);
+    std::vector<int16_t> render = renderToMemory(song, {10 * mixRate, 0});
+
+    FakeDeviceScope scope;
+    fakeDevice().clockSpeed = 1;
+    fakeDevice().readerChunkFrames = 512;
+    ASSERT_TRUE(songPlay(song));
+    int32_t lastTime = 0;
+    // After 3 s: a refill waiting for the count to pass its old reading again would wait
+    // 3 s, longer than the ring lasts.
+    const uint32_t restartAt = 3 * mixRate * 4;
+    ASSERT_TRUE(pollGettersUntil(song, &lastTime, [&] { return fakeDevice().position.load() >= restartAt; }));
+    fakeDevice().position.store(0);
+    const uint32_t filled = output.blocksFilled.load();
+    // 3 s more: the ring's own two seconds would have run out with no refill.
+    ASSERT_TRUE(
+        pollGettersUntil(song, &lastTime, [] { return fakeDevice().position.load() >= 3 * mixRate * 4; }));
+    EXPECT_GT(output.blocksFilled.load(), filled + 100);
+    ASSERT_TRUE(songStop(song));
+    EXPECT_GT(fakeDevice().heard.size(), 2u * 6 * mixRate);
+    expectRenderFrom(fakeDevice().heard, render, 0);
+    EXPECT_TRUE(songFree(song));
+}
+
+// The device's position fails until it is opened again; once the failures have lasted longer
+// than the ring (on the fake's clock, moved by the test), the mixing thread closes it and
+// opens a new one, while the main thread polls the getters. The new device plays the song on
+// from the ring's block 0, which was brought up to date before it started.
+TEST(OutputThreads, ADeviceThatKeepsFailingIsReplacedAndTheNewOnePlaysTheSongOn) {
+    std::vector<uint8_t> bytes = writeXm(busyModule());
+    Song* song = loadModuleBytes(bytes.data(), bytes.size());
+    ASSERT_NE(song, nullptr);
+    std::vector<int16_t> render = renderToMemory(song, {10 * mixRate, 0});
+
+    FakeDeviceScope scope;
+    FakeDevice& d = fakeDevice();
+    d.clockSpeed = 1;
+    d.readerChunkFrames = 512;
+    ASSERT_TRUE(songPlay(song));
+    int32_t lastTime = 0;
+    ASSERT_TRUE(
+        pollGettersUntil(song, &lastTime, [&] { return d.position.load() >= uint32_t(mixRate) * 4; }));
+    d.failUntilOpens = d.opens + 1;
+    const int32_t queries = d.positionQueries.load();
+    ASSERT_TRUE(pollGettersUntil(song, &lastTime, [&] { return d.positionQueries.load() >= queries + 3; }));
+    EXPECT_EQ(d.starts.load(), 1);  // the fake's clock has not moved: failures are waited out
+    d.clockMs = 3000;
+    ASSERT_TRUE(pollGettersUntil(song, &lastTime, [&] { return d.starts.load() == 2; }));
+    EXPECT_EQ(d.opens.load(), 2);
+    EXPECT_EQ(d.closes.load(), 1);
+    const uint32_t firstBlock = d.blocksFilledAtStart - 100;
+    EXPECT_EQ(firstBlock % 100, 0u);
+    // 2.5 s on the new device: more than a lap of its ring.
+    ASSERT_TRUE(pollGettersUntil(song, &lastTime, [&] { return d.position.load() >= 5 * mixRate / 2 * 4; }));
+    ASSERT_TRUE(songStop(song));
+    EXPECT_GT(d.heard.size(), 2u * 5 * mixRate / 2);
+    expectRenderFrom(d.heard, render, size_t(firstBlock) * 884);
+    EXPECT_TRUE(songFree(song));
+}
+
 }  // namespace
