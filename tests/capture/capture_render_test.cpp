@@ -114,8 +114,9 @@ TEST(CaptureRender, FramesEqualTheIntrosWindowAtTheSameShowTime) {
 
 // Runs the tool with no display into `dir`/frames; empty when it succeeded, else what it said.
 std::string captureFrames(const std::string& dir, const char* options) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" CAPTURE_PATH "' " + std::string(options) +
-                                " --frames '" + dir + "/frames' 2>'" + dir + "/capture.txt'";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" CAPTURE_PATH "' " +
+                                std::string(options) + " --frames '" + dir + "/frames' 2>'" + dir +
+                                "/capture.txt'";
     if (std::system(command.c_str()) == 0) return "";
     const std::vector<uint8_t> said = readFile(dir + "/capture.txt");
     return "capture " + std::string(options) + ": " + std::string(said.begin(), said.end());

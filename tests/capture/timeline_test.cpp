@@ -139,9 +139,9 @@ struct CueState {
 };
 
 std::ostream& operator<<(std::ostream& out, const CueState& s) {
-    return out << "layers " << +s.tunnel << +s.shadeStrips << +s.letterbox << +s.text << +s.tags << +s.noiseBars
-               << +s.boot << +s.emblem << " page " << s.page << (s.typingIn ? " in" : " out") << " clear blue "
-               << s.clearBlue;
+    return out << "layers " << +s.tunnel << +s.shadeStrips << +s.letterbox << +s.text << +s.tags
+               << +s.noiseBars << +s.boot << +s.emblem << " page " << s.page << (s.typingIn ? " in" : " out")
+               << " clear blue " << s.clearBlue;
 }
 
 // The set-up after each frame of a capture of `seconds` at `fps`, through the frame driver.

@@ -249,6 +249,7 @@ void pressF4() {
 // flash and the bounce come only in a frame that sees their row. At every row the cues come
 // once each, as before.
 TEST_F(CueSheetTest, SetUpFollowsThePositionWhateverRowsAFrameDidNotSee) {
+    // clang-format off
     const struct {
         const char* name;
         std::vector<Heard> frames;  // the first starts the music
@@ -265,14 +266,14 @@ TEST_F(CueSheetTest, SetUpFollowsThePositionWhateverRowsAFrameDidNotSee) {
         {"orders 2 to 4 missed", {{0, 0}, {1, 10}, {5, 20}}, 1, 2, 1, 1, 1, 2},
         {"orders missed, landing after a type-out", {{0, 0}, {1, 10}, {5, 50}}, 1, 2, 0, 1, 0, 2},
         {"the same row in three frames", {{0, 0}, {2, 0}, {2, 0}, {2, 0}}, 1, 1, 1, 2, 0, 2},
-        {"F4 holds over rows without a set-up", {{0, 0}, {2, 0, true}, {2, 30}, {3, 50}, {4, 12}}, 0, 2, 1, 2,
-         1, 4},
+        {"F4 holds over rows without a set-up", {{0, 0}, {2, 0, true}, {2, 30}, {3, 50}, {4, 12}}, 0, 2, 1, 2, 1, 4},
         {"the restart at order 2 overrides F4", {{0, 0}, {15, 50, true}, {2, 0}}, 1, 1, 1, 2, 0, 3},
         {"the restart's row 0 missed", {{0, 0}, {15, 50, true}, {2, 5}}, 1, 1, 1, 1, 0, 3},
         {"the restart's order 2 missed", {{0, 0}, {14, 10}, {3, 50}}, 1, 1, 0, 1, 0, 3},
         {"music first heard in order 2", {{2, 10}}, 1, 1, 1, 1, 0, 1},
         {"music first heard after order 2", {{3, 52}}, 1, 1, 0, 1, 1, 1},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetShow();
