@@ -15,7 +15,7 @@ namespace {
 // Test build only, with QV_REPORT_ROWS set: every row the cue sheet took is reported once the
 // frame that acted on it is on the screen, as "row drawn <monotonic ns> <order> <row>" on
 // standard error, so that a script can hold it against the time the row was heard. The order
-// is the heard one of that frame (the cue sheet itself reads it only at row 0).
+// is the heard one of that frame, read with the row.
 FrameSources showSources;
 int32_t reportedRow = -1, heardOrder = -1;
 

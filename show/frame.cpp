@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "player/player.h"
 #include "shell/display.h"
@@ -103,70 +104,133 @@ void endBootPhase() {
     show.noiseBarOn = 0;
 }
 
-void startPage(int32_t index) {
-    show.pageIndex = index;
-    show.pageText = pageTable[index];
+// The cue sheet keeps what the cues set (which layers are on, the page shown, typing in or
+// out) as state that follows the song position, and what is momentary (the flash, the bounce)
+// as events of a row. A frame may come after several rows it did not see: a slow display, a
+// software GL at a few frames a second, a capture at one frame a second, frames that waited
+// while the window was dragged. Each frame therefore compares the set-up in force at the
+// position heard now with the one in force at the position of the last frame and applies it
+// when it differs, late by less than a frame but never lost; there is nothing to replay row by
+// row, since a later set-up of the same kind replaces an earlier one. The flash and the bounce
+// belong to their row's moment and are skipped when a frame did not see that row.
+
+// The song position the cues follow, as heard.
+struct SongPosition {
+    int32_t order;
+    int32_t row;
+};
+
+constexpr int32_t typeOutRow = 48;
+// Order 2 brings the whole scene in: the letterbox group, the tunnel and the emblem.
+constexpr int32_t fullSceneOrder = 2;
+constexpr int32_t pageCount = static_cast<int32_t>(std::size(pageTable));
+
+// What the page cues leave at a position: an even order types its page in at row 0 (page
+// order / 2, wrapping after the table), and the odd order after it types that page out at row
+// 48. `cueOrder` and `typingIn` name the cue in force: two positions with the same cue in force
+// show the same page in the same way.
+struct PageSetup {
+    int32_t cueOrder;
+    int32_t page;
+    uint8_t typingIn;
+};
+
+PageSetup pageSetupAt(SongPosition p) {
+    const bool odd = p.order % 2 == 1;
+    const int32_t typedInAt = odd ? p.order - 1 : p.order;
+    const int32_t page = (typedInAt / 2) % pageCount;
+    if (odd && p.row >= typeOutRow) return {p.order, page, 0};
+    return {typedInAt, page, 1};
+}
+
+// Reads the heard position into `p`; false while nothing is heard (the getters give -1 until
+// the music's first block reaches the listener). Each getter reads the heard block afresh, and
+// the mixing thread moves that block on every 20 ms: an order and a row read apart can come
+// from two blocks, and at a pattern's end that pairs the next order with the last row of the
+// one before, a position a whole pattern ahead, whose set-up a frame would apply. A row read
+// between two readings of the same order belongs to that order.
+bool readHeardPosition(SongPosition* p) {
+    for (int32_t attempt = 0; attempt < 3; ++attempt) {
+        const int32_t order = frameSources.getOrder(showSong);
+        const int32_t row = frameSources.getRow(showSong);
+        if (frameSources.getOrder(showSong) != order) continue;
+        *p = {order, row};
+        return order >= 0 && row >= 0;
+    }
+    return false;
+}
+
+void applyPageSetup(const PageSetup& setup) {
+    show.pageIndex = setup.page;
+    show.pageText = pageTable[setup.page];
     layoutPage(1);
-    show.typingIn = 1;
+    show.typingIn = setup.typingIn;
+}
+
+// The music's start: the tunnel flight begins under the emblem alone. The letterbox group
+// goes off here even when F4 put it on over the boot screen.
+void setFirstScene() {
+    show.tunnelStartClock = show.showClock;
+    show.tunnelOn = 1;
+    show.emblemOn = 1;
+    show.shadeStripOn = 0;
+    show.letterboxOn = 0;
+    show.textOn = 0;
+    show.tagOn = 0;
+    show.clearColour[0] = 0.0f;
+    show.clearColour[1] = 0.0f;
+    show.clearColour[2] = 0.09375f;
+}
+
+// Everything on; it overrides what F4 changed since the last set-up.
+void setFullScene() {
+    show.tunnelOn = 1;
+    show.emblemOn = 1;
+    show.shadeStripOn = 1;
+    show.letterboxOn = 1;
+    show.textOn = 1;
+    show.tagOn = 1;
 }
 
 void runCueSheet() {
     show.songTimeMs = frameSources.getTime(showSong);
-    const int32_t previousRow = show.songRow;
-    int32_t row = frameSources.getRow(showSong);
-    // The getters give row -1 until the music's first block is heard. The first row heard is
-    // the music's start, whichever row it is: a frame slow enough to miss all of row 0 must
-    // not hold the boot screen for a whole pattern and lose the scene's set-up.
-    const bool start = previousRow < 0 && row >= 0;
-    // A display too slow to see every row skips cues rather than firing them late: a row
-    // more than one ahead is not taken until the song falls back to one we can follow.
-    if (!start && row > previousRow + 1) row = previousRow;
-    show.songRow = row;
-    if (row == previousRow) return;
-    if (start) endBootPhase();
-    const bool rowZero = row == 0 || start;
+    SongPosition heard;
+    // Nothing heard yet: the boot screen stays (see endBootPhase). Once the music is heard, a
+    // reading of nothing keeps the last position.
+    if (!readHeardPosition(&heard)) return;
+    const SongPosition last = {show.songOrder, show.songRow};
+    // The first position heard is the music's start, whichever row it is: a frame slow enough
+    // to miss row 0 must not hold the boot screen or lose the scene's set-up.
+    const bool start = last.row < 0;
+    if (!start && heard.order == last.order && heard.row == last.row) return;
+    // The song going back (after its last order it goes on at order 2) starts a new pass: the
+    // set-up in force where it landed is applied again, as the cues of the rows it plays again
+    // would apply it, and overrides F4 as they would.
+    const bool newPass =
+        start || heard.order < last.order || (heard.order == last.order && heard.row < last.row);
+    show.songOrder = heard.order;
+    show.songRow = heard.row;
 
-    if (rowZero) {
+    if (newPass || heard.order != last.order) {
         show.lastPatternMs = (show.timerSeconds - show.patternStartSeconds) * 1000.0f;
         show.patternStartSeconds = show.timerSeconds;
-        // The order is read only here; the bounce and row-48 cues use it all pattern long.
-        show.songOrder = frameSources.getOrder(showSong);
     }
-
-    if (show.songOrder > 0 && row % 8 == 4) startBounce();
-
-    if (rowZero) {
-        if (show.songOrder == 0) {
-            show.loopCount += 1;
-            startFlash();
-            if (show.loopCount == 0) {
-                // The scene's first set-up: the tunnel flight begins under the emblem alone.
-                show.tunnelStartClock = show.showClock;
-                show.tunnelOn = 1;
-                show.emblemOn = 1;
-                show.shadeStripOn = 0;
-                show.letterboxOn = 0;
-                show.textOn = 0;
-                show.tagOn = 0;
-                show.clearColour[0] = 0.0f;
-                show.clearColour[1] = 0.0f;
-                show.clearColour[2] = 0.09375f;
-            }
-        }
-        if (show.songOrder == 2) {
-            show.tunnelOn = 1;
-            show.emblemOn = 1;
-            show.shadeStripOn = 1;
-            show.letterboxOn = 1;
-            show.textOn = 1;
-            show.tagOn = 1;
-            startFlash();
-        }
-        if (show.songOrder % 2 == 0) startPage((show.songOrder / 2) % 7);
-    } else if (show.songOrder % 2 == 1 && row == 48) {
-        layoutPage(1);
-        show.typingIn = 0;
+    if (start) {
+        endBootPhase();
+        setFirstScene();
     }
+    if (newPass && heard.order == 0) show.loopCount += 1;
+
+    // Set-up.
+    if (heard.order >= fullSceneOrder && (newPass || last.order < fullSceneOrder)) setFullScene();
+    const PageSetup page = pageSetupAt(heard);
+    const PageSetup before = newPass ? PageSetup{-1, -1, 0} : pageSetupAt(last);
+    if (page.cueOrder != before.cueOrder || page.typingIn != before.typingIn) applyPageSetup(page);
+
+    // Moments: the flash at the music's start and at row 0 of orders 0 and 2, the bounce on
+    // rows 4, 12, ..., 60 from order 1 on; only in a frame that sees their row.
+    if (start || (heard.row == 0 && (heard.order == 0 || heard.order == fullSceneOrder))) startFlash();
+    if (heard.order > 0 && heard.row % 8 == 4) startBounce();
 }
 
 void updateBounce() {

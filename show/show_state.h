@@ -19,9 +19,11 @@ struct ShowState {
     float showClock;         // radians
     float tunnelStartClock;  // show clock at the first order-0 cue
     uint8_t musicStarted;
-    int32_t songOrder;  // order taken at the last accepted row 0; -1 before
-    int32_t songRow;    // last accepted row; -1 before
-    int32_t loopCount;  // times order 0 row 0 was reached, less one
+    // The song position the cues were last applied at (order and row as heard); -1 until
+    // the music is heard.
+    int32_t songOrder;
+    int32_t songRow;
+    int32_t loopCount;  // times the song began at order 0 (its start, or going back to it), less one
     int32_t songTimeMs;
     float patternStartSeconds;
     float lastPatternMs;

@@ -82,8 +82,9 @@ echo "$probe"
 echo "$probe" | grep -q "codec_name=ffv1|width=640|height=480|pix_fmt=bgr0|.*nb_read_frames=570" || fail "master video stream"
 echo "$probe" | grep -q "codec_name=flac|sample_rate=44100|channels=2" || fail "master sound stream"
 echo "$probe" | grep -q "format|duration=19.000000" || fail "master duration"
-# The music starts in the first frame past 3 s, as in the intro: frame 91 at 30 fps.
-silence=$((91 * 44100 / fps))
+# The music sounds from the first sample past 3 s at every frame rate; the frame that starts
+# it, the first past 3 s as in the intro (frame 91 at 30 fps), hears it.
+silence=$((3 * 44100 + 1))
 total=$((seconds * 44100))
 ffmpeg -v error -i "$master" -map 0:a -f s16le "$work/sound.raw"
 { head -c $((silence * 4)) /dev/zero; "$xmrender" --raw "$module" - | head -c $(((total - silence) * 4)); } >"$work/want.raw"

@@ -2,7 +2,8 @@
 // writes PNG frames; here the intro's GL set-up and frame driver draw the same show times into
 // a real window (as the intro's display does, under Xvfb), fed by the same time line. Boot
 // screen, noise bands, the order-0 flash and the tunnel's first frames must match pixel for
-// pixel: the headless context draws as the intro's window does.
+// pixel: the headless context draws as the intro's window does. And the tool at one frame a
+// second against itself at 60: the same scene at the same seconds.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -109,6 +110,69 @@ TEST(CaptureRender, FramesEqualTheIntrosWindowAtTheSameShowTime) {
     }
     // A failure leaves the folder with both pictures.
     if (!HasFailure()) std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// Runs the tool with no display into `dir`/frames; empty when it succeeded, else what it said.
+std::string captureFrames(const std::string& dir, const char* options) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" CAPTURE_PATH "' " +
+                                std::string(options) + " --frames '" + dir + "/frames' 2>'" + dir +
+                                "/capture.txt'";
+    if (std::system(command.c_str()) == 0) return "";
+    const std::vector<uint8_t> said = readFile(dir + "/capture.txt");
+    return "capture " + std::string(options) + ": " + std::string(said.begin(), said.end());
+}
+
+// Frame `k` of the PNG files in `dir`/frames, rows from the top, red, green, blue; empty when
+// there is none.
+std::vector<uint8_t> decodedFrame(const std::string& dir, int64_t k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/frames/frame_%06lld", static_cast<long long>(k));
+    const std::string png = dir + name + ".png", raw = dir + name + ".rgb";
+    const std::string decode = "ffmpeg -v error -y -i '" + png + "' -f rawvideo -pix_fmt rgb24 '" + raw + "'";
+    if (std::system(decode.c_str()) != 0) return {};
+    return readFile(raw);
+}
+
+// The letterbox is on when its blue line under the top bar stands across the whole width:
+// nearly every pixel of those rows far bluer than red. Over the tunnel the rows hold its dark
+// blue clear colour, clouds and stars; a fading flash lightens the line evenly; a flash at
+// its height whitens it (no such frame at the seconds compared).
+bool letterboxSeen(const std::vector<uint8_t>& rgb) {
+    int32_t blue = 0, total = 0;
+    for (int32_t y = layout.topBarHeight; y < layout.topBarHeight + layout.lineHeight; ++y)
+        for (int32_t x = 0; x < width; ++x, ++total) {
+            const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            blue += p[2] - p[0] > 60;
+        }
+    return blue * 10 >= total * 9;
+}
+
+// A contact sheet at one frame a second shows at each second the scene that the video at 60
+// shows then: the letterbox comes with order 2's set-up (18.4 s, on a row 0 of 120 ms that
+// no frame of the sheet sees) and stays.
+TEST(CaptureRender, OneFrameASecondShowsTheLetterboxOfSixtyAtTheSameSeconds) {
+    char folder1[] = "/tmp/capture_slow_XXXXXX", folder60[] = "/tmp/capture_fast_XXXXXX";
+    ASSERT_NE(mkdtemp(folder1), nullptr);
+    ASSERT_NE(mkdtemp(folder60), nullptr);
+    const std::string slow = folder1, fast = folder60;
+    ASSERT_EQ(captureFrames(slow, "--size 640x480 --fps 1 --seconds 21"), "");
+    ASSERT_EQ(captureFrames(fast, "--size 640x480 --fps 60 --seconds 21"), "");
+    computeScreenLayout(width, height);
+
+    // From the music's start on (4 s at 1 fps): before it the noise bands are drawn at random
+    // at each frame, and the mock boot window has a blue of its own.
+    int32_t seen = 0;
+    for (int64_t second = 4; second < 21; ++second) {
+        const std::vector<uint8_t> one = decodedFrame(slow, second), sixty = decodedFrame(fast, 60 * second);
+        ASSERT_EQ(one.size(), static_cast<size_t>(width) * height * 3) << "second " << second << " at 1 fps";
+        ASSERT_EQ(sixty.size(), one.size()) << "second " << second << " at 60 fps";
+        EXPECT_EQ(letterboxSeen(one), letterboxSeen(sixty)) << "second " << second;
+        seen += letterboxSeen(one);
+    }
+    // Seconds 19 and 20.
+    EXPECT_EQ(seen, 2);
+    EXPECT_NE(access((slow + "/frames/frame_000021.png").c_str(), F_OK), 0) << "21 frames for 21 s at 1 fps";
+    if (!HasFailure()) std::system(("rm -rf '" + slow + "' '" + fast + "'").c_str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "audio/output.h"
@@ -31,9 +32,10 @@ TEST(CaptureTimeline, SoundIsTheBootSilenceThenTheOfflineRenderSampleForSample) 
     ASSERT_NE(tune.data, nullptr);
     Timeline t;
     ASSERT_TRUE(buildTimeline(tune.data, tune.size, 0, 6.0, 60, &t));
-    // The music starts in the first frame past 3 s: frame 181 at 60 frames a second.
+    // The frame driver starts the music in the first frame past 3 s, frame 181 at 60 frames
+    // a second; it sounds from the first sample past 3 s, at every rate.
     EXPECT_EQ(t.musicStartFrame, 181);
-    EXPECT_EQ(t.silenceFrames, 181u * 735u);
+    EXPECT_EQ(t.silenceFrames, 3u * 44100u + 1u);
     ASSERT_EQ(t.soundFrames, 6u * 44100u);
     EXPECT_EQ(t.videoFrames, 360);
     for (uint64_t i = 0; i < 2 * t.silenceFrames; ++i)
@@ -126,5 +128,63 @@ TEST_P(CaptureCues, EveryRowIsTakenInTheFirstFrameAtOrAfterItsOnset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CaptureCues, testing::Values(60, 25, 24, 144));
+
+// What the cues have set when a frame is drawn.
+struct CueState {
+    uint8_t tunnel, shadeStrips, letterbox, text, tags, noiseBars, boot, emblem;
+    int32_t page;
+    uint8_t typingIn;
+    float clearBlue;
+    bool operator==(const CueState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const CueState& s) {
+    return out << "layers " << +s.tunnel << +s.shadeStrips << +s.letterbox << +s.text << +s.tags
+               << +s.noiseBars << +s.boot << +s.emblem << " page " << s.page << (s.typingIn ? " in" : " out")
+               << " clear blue " << s.clearBlue;
+}
+
+// The set-up after each frame of a capture of `seconds` at `fps`, through the frame driver.
+std::vector<CueState> captureCueStates(int32_t fps, double seconds) {
+    const Module tune = embeddedTune();
+    static Timeline t;
+    std::vector<CueState> states;
+    if (!buildTimeline(tune.data, tune.size, 0, seconds, fps, &t)) return states;
+    resetShow();
+    installCaptureSources(&t);
+    for (int64_t k = 0; k < t.videoFrames; ++k) {
+        setCaptureFrame(k);
+        advanceShow();
+        states.push_back({show.tunnelOn, show.shadeStripOn, show.letterboxOn, show.textOn, show.tagOn,
+                          show.noiseBarOn, show.bootOn, show.emblemOn, show.pageIndex, show.typingIn,
+                          show.clearColour[2]});
+    }
+    return states;
+}
+
+// A slow capture (a contact sheet at one frame a second, a preview at 5 or 10) shows at each
+// of its frames the layers and the page that the capture at 60 shows at the same second:
+// over the boot screen, the music's start, order 2's set-up at 18.4 s (letterbox, tags, text
+// and page 1, on a row 0 that lasts 120 ms), page 1 typed out at 31.8 s and page 2 at 33.7 s.
+TEST(CaptureTimeline, SlowRatesShowTheSetUpOfSixtyFramesASecondAtTheSameSeconds) {
+    constexpr double seconds = 40.0;
+    const std::vector<CueState> reference = captureCueStates(60, seconds);
+    ASSERT_EQ(reference.size(), 2400u);
+    for (const int32_t fps : {1, 5, 10}) {
+        SCOPED_TRACE(testing::Message() << fps << " frames a second");
+        const std::vector<CueState> slow = captureCueStates(fps, seconds);
+        ASSERT_EQ(slow.size(), static_cast<size_t>(40 * fps));
+        size_t letterbox = 0, typedOut = 0;
+        for (size_t k = 0; k < slow.size(); ++k) {
+            EXPECT_EQ(slow[k], reference[k * 60 / fps]) << "at " << static_cast<double>(k) / fps << " s";
+            letterbox += slow[k].letterbox;
+            typedOut += !slow[k].typingIn;
+        }
+        // The comparison covers the scene with and without the letterbox, and a page typed out.
+        EXPECT_GT(letterbox, 0u);
+        EXPECT_LT(letterbox, slow.size());
+        EXPECT_GT(typedOut, 0u);
+    }
+}
 
 }  // namespace

@@ -230,69 +230,110 @@ TEST_F(CueSheetTest, PagesComeFromTheTableByHalfTheOrder) {
     }
 }
 
-// Rows 1 to 63 of a pattern with one of them never heard.
-std::vector<int32_t> rowsWithout(int32_t missing) {
-    std::vector<int32_t> rows;
-    for (int32_t row = 1; row < 64; ++row)
-        if (row != missing) rows.push_back(row);
-    return rows;
+// One frame of a case below: the song heard at (order, row); F4 pressed after it when `f4`.
+struct Heard {
+    int32_t order, row;
+    bool f4 = false;
+};
+
+// F4 as the hot keys do it: each of the letterbox group inverted on its own.
+void pressF4() {
+    show.shadeStripOn = !show.shadeStripOn;
+    show.letterboxOn = !show.letterboxOn;
+    show.tagOn = !show.tagOn;
+    show.textOn = !show.textOn;
 }
 
-TEST_F(CueSheetTest, RowsThatJumpAheadFireNothingUntilTheNextRowZero) {
-    startMusic();
+// A display that does not see every row: what the cues set follows the song position, in the
+// first frame after a set-up's row, whichever rows and orders lie between two frames; the
+// flash and the bounce come only in a frame that sees their row. At every row the cues come
+// once each, as before.
+TEST_F(CueSheetTest, SetUpFollowsThePositionWhateverRowsAFrameDidNotSee) {
+    // clang-format off
     const struct {
         const char* name;
-        std::vector<int32_t> rows;  // rows heard in order 1, one per frame
-        int32_t bounces;
-        bool typedOut;
-        int32_t lastAcceptedRow;
-        bool nextRowZeroFires;  // not when the kept row is row 0 itself: nothing has changed
+        std::vector<Heard> frames;  // the first starts the music
+        uint8_t letterboxGroup;     // shade strips, letterbox, tags and text, all alike
+        int32_t page;
+        uint8_t typingIn;
+        int32_t flashes, bounces, layouts;  // over all the frames
     } cases[] = {
-        {"skipped row 4", {1, 2, 3, 5, 6, 12, 20, 48, 63}, 0, false, 3, true},
-        {"skipped row 48", rowsWithout(48), 6, false, 47, true},
-        {"every second row", {2, 4, 6, 8, 12, 48}, 0, false, 0, false},
-        {"every row", rowsWithout(64), 8, true, 63, true},
+        {"every row of order 1, then order 2", {}, 1, 1, 1, 2, 8, 3},
+        {"row 48 missed inside an order", {{0, 0}, {1, 0}, {1, 40}, {1, 50}}, 0, 0, 0, 1, 0, 2},
+        {"a row 4 seen, a row 12 missed", {{0, 0}, {1, 3}, {1, 4}, {1, 13}}, 0, 0, 1, 1, 1, 1},
+        {"row 0 of order 2 missed", {{0, 0}, {1, 60}, {2, 3}}, 1, 1, 1, 1, 1, 3},
+        {"row 0 of order 2 seen by a slow frame", {{0, 0}, {1, 60}, {2, 0}}, 1, 1, 1, 2, 1, 3},
+        {"orders 2 to 4 missed", {{0, 0}, {1, 10}, {5, 20}}, 1, 2, 1, 1, 1, 2},
+        {"orders missed, landing after a type-out", {{0, 0}, {1, 10}, {5, 50}}, 1, 2, 0, 1, 0, 2},
+        {"the same row in three frames", {{0, 0}, {2, 0}, {2, 0}, {2, 0}}, 1, 1, 1, 2, 0, 2},
+        {"F4 holds over rows without a set-up", {{0, 0}, {2, 0, true}, {2, 30}, {3, 50}, {4, 12}}, 0, 2, 1, 2, 1, 4},
+        {"the restart at order 2 overrides F4", {{0, 0}, {15, 50, true}, {2, 0}}, 1, 1, 1, 2, 0, 3},
+        {"the restart's row 0 missed", {{0, 0}, {15, 50, true}, {2, 5}}, 1, 1, 1, 1, 0, 3},
+        {"the restart's order 2 missed", {{0, 0}, {14, 10}, {3, 50}}, 1, 1, 0, 1, 0, 3},
+        {"music first heard in order 2", {{2, 10}}, 1, 1, 1, 1, 0, 1},
+        {"music first heard after order 2", {{3, 52}}, 1, 1, 0, 1, 1, 1},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetShow();
-        startMusic();
-        nextOrder(0);
-        int32_t bounces = 0;
-        bool typedOut = false;
-        for (int32_t row : c.rows) {
-            const Cue cue = frameAt(1, row);
-            bounces += cue.bounce;
-            typedOut |= cue.typedOut;
+        std::vector<Heard> frames = c.frames;
+        if (frames.empty()) {
+            for (int32_t order = 0; order < 2; ++order)
+                for (int32_t row = 0; row < 64; ++row) frames.push_back({order, row});
+            frames.push_back({2, 0});
         }
+        fakeWorld.seconds = 3.5f - rowSeconds;
+        int32_t flashes = 0, bounces = 0, layouts = 0;
+        for (const Heard& h : frames) {
+            const Cue cue = frameAt(h.order, h.row);
+            flashes += cue.flash;
+            bounces += cue.bounce;
+            layouts += cue.pageStarted >= 0 || cue.typedOut;
+            if (h.f4) pressF4();
+        }
+        EXPECT_EQ(show.songOrder, frames.back().order);
+        EXPECT_EQ(show.songRow, frames.back().row);
+        for (const uint8_t on : {show.shadeStripOn, show.letterboxOn, show.tagOn, show.textOn})
+            EXPECT_EQ(on, c.letterboxGroup);
+        EXPECT_EQ(show.tunnelOn + show.emblemOn, 2);
+        EXPECT_EQ(show.bootOn + show.noiseBarOn, 0);
+        // The music's start set the scene up, wherever the song was first heard.
+        EXPECT_FLOAT_EQ(show.clearColour[2], 0.09375f);
+        EXPECT_EQ(show.pageIndex, c.page);
+        EXPECT_EQ(show.pageText, pageTable[c.page]);
+        EXPECT_EQ(show.typingIn, c.typingIn);
+        EXPECT_EQ(flashes, c.flashes);
         EXPECT_EQ(bounces, c.bounces);
-        EXPECT_EQ(typedOut, c.typedOut);
-        EXPECT_EQ(show.songRow, c.lastAcceptedRow);
-        // The next pattern's row 0 is a row the cue sheet can follow again.
-        const Cue next = frameAt(2, 0);
-        EXPECT_EQ(next.flash, c.nextRowZeroFires);
-        EXPECT_EQ(next.pageStarted, c.nextRowZeroFires ? 1 : -1);
+        EXPECT_EQ(layouts, c.layouts);
     }
 }
 
-TEST_F(CueSheetTest, OrderIsTakenOnlyAtRowZero) {
-    startMusic();
-    nextOrder(0);
-    nextOrder(1);
-    // The song reports a new order in mid-pattern; the cues keep using order 2 (even: no
-    // typing out at row 48).
-    bool typedOut = false;
-    int32_t bounces = 0;
-    for (int32_t row = 1; row < 64; ++row) {
-        const Cue cue = frameAt(3, row);
-        typedOut |= cue.typedOut;
-        bounces += cue.bounce;
+// The getters each read the block being heard, which moves on every 20 ms: a frame's order
+// and row can be read on either side of a pattern's end. The cue sheet must see one position,
+// not the next order with the last row of the one before (a whole pattern ahead) or the last
+// order with the next one's row 0 (a jump back that would start the pass again).
+TEST_F(CueSheetTest, PositionReadAcrossAPatternsEndIsOnePosition) {
+    static int32_t reads, changeAt;
+    for (changeAt = 0; changeAt <= 2; ++changeAt) {
+        SCOPED_TRACE(changeAt);
+        resetShow();
+        startMusic();
+        frameAt(3, 0);
+        frameAt(3, 63);
+        ASSERT_EQ(show.typingIn, 0);
+        // The heard block moves from order 3 row 63 to order 4 row 0 at the getters' read
+        // number changeAt of this frame.
+        reads = 0;
+        frameSources.getOrder = [](Song*) { return reads++ < changeAt ? 3 : 4; };
+        frameSources.getRow = [](Song*) { return reads++ < changeAt ? 63 : 0; };
+        const Cue cue = frameAt(0, 0);
+        EXPECT_EQ(show.songOrder, 4);
+        EXPECT_EQ(show.songRow, 0);
+        EXPECT_EQ(cue.pageStarted, 2);
+        EXPECT_FALSE(cue.typedOut);
+        EXPECT_EQ(show.letterboxOn, 1);
     }
-    EXPECT_FALSE(typedOut);
-    EXPECT_EQ(bounces, 8);
-    EXPECT_EQ(show.songOrder, 2);
-    frameAt(3, 0);
-    EXPECT_EQ(show.songOrder, 3);
 }
 
 TEST_F(CueSheetTest, RowZeroMeasuresThePatternTime) {

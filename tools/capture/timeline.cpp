@@ -79,7 +79,11 @@ bool buildTimeline(const uint8_t* module, size_t size, int32_t passes, double se
     int64_t first = 0;
     while (!(captureSecondsOf(first, fps) > musicStartSeconds)) ++first;
     timeline->musicStartFrame = first;
-    timeline->silenceFrames = soundFrameOf(first, fps);
+    // Not that frame's own sample: the music would then start up to a frame late, a whole
+    // second at one frame a second, and every cue after it as late, so that a slow capture
+    // and a fast one would show different scenes at the same second. A sample past the
+    // second is never later than the frame that starts the music, so that frame hears it.
+    timeline->silenceFrames = static_cast<uint64_t>(musicStartSeconds * mixRate) + 1;
     timeline->sound.assign(2 * timeline->silenceFrames, 0);
     timeline->ticks.clear();
     timeline->fps = fps;

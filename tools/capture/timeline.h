@@ -3,12 +3,14 @@
 // sources that put frame k at show time k / fps and report the position heard at that moment.
 //
 // The sound of the video is the boot phase's silence followed by the render, sample for
-// sample as xmrender makes it. The music starts where the intro starts it: in the first
-// frame whose timer reads past 3 seconds (musicStartSeconds), so the silence ends at that
-// frame's sample (3.0167 s at 60 frames a second). Frame k is seen at sample
-// k * mixRate / fps of the sound; the position it reports is the one of the tick sounding
-// there, so a cue shows in the first frame at or after the onset of its row. Picture and sound are in step by
-// construction: no device, no latency, no clock but the frame number.
+// sample as xmrender makes it. The frame driver starts the music, as in the intro, in the
+// first frame whose timer reads past 3 seconds (musicStartSeconds); the music itself sounds
+// from the first sample past 3 seconds at every frame rate, the earliest moment such a frame
+// can come. Frame k is seen at sample k * mixRate / fps of the sound; the position it reports
+// is the one of the tick sounding there, so a cue shows in the first frame at or after the
+// onset of its row, and frame k shows the show as it stands at second k / fps whatever the
+// rate: a capture at one frame a second shows at each second what one at 60 shows. Picture and
+// sound are in step by construction: no device, no latency, no clock but the frame number.
 //
 // Units: frames of 16-bit stereo at mixRate (44100 Hz), video frames at `fps`, song time in
 // milliseconds. Main thread only.
@@ -30,7 +32,7 @@ struct Timeline {
     std::vector<int16_t> sound;   // interleaved stereo: silence, then the music
     std::vector<TickMark> ticks;  // in order of `frame`
     uint64_t soundFrames;         // frames in `sound`
-    uint64_t silenceFrames;       // the boot phase's silence before the music
+    uint64_t silenceFrames;       // the boot phase's silence before the music: 3 s and a sample
     int64_t musicStartFrame;      // the video frame that starts the music
     int32_t fps;
     int64_t videoFrames;  // frames of picture covering the whole sound
