@@ -5,7 +5,7 @@ QV_PACKAGES=(cmake g++ make pkg-config clang libclang-rt-14-dev libsdl2-dev libg
   libgtest-dev googletest libbenchmark-dev xvfb xfonts-base xdotool imagemagick x11-utils
   libx11-dev libxfixes-dev evilwm twm sox bc
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 pulseaudio pulseaudio-utils stress-ng python3
-  python3-numpy ffmpeg libegl-dev emscripten node-acorn chromium)
+  python3-numpy ffmpeg libegl-dev emscripten node-acorn chromium icoutils)
 
 # Installs the missing packages (as root), or prints the apt-get line and fails (not root).
 qv_install_packages() {
