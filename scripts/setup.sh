@@ -73,9 +73,14 @@ qv_launch_xvfb() {
 }
 
 # qv_build_preset NAME: configures and builds a CMake preset (the Windows cross builds; log in
-# build-NAME.configure.log).
+# build-NAME.configure.log). A tree that found the compilers of another thread model before
+# (the Windows trees once all had the posix one) is configured afresh, once.
 qv_build_preset() {
-  cmake --preset "$1" >"build-$1.configure.log" 2>&1 || { cat "build-$1.configure.log"; return 1; }
+  if ! cmake --preset "$1" >"build-$1.configure.log" 2>&1; then
+    grep -q "configure it afresh" "build-$1.configure.log" || { cat "build-$1.configure.log"; return 1; }
+    echo "build-$1 has the compilers of another thread model: configuring it afresh"
+    cmake --fresh --preset "$1" >"build-$1.configure.log" 2>&1 || { cat "build-$1.configure.log"; return 1; }
+  fi
   cmake --build --preset "$1"
 }
 
