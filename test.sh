@@ -4,8 +4,9 @@
 # tests and of the intro (a whole run with display switches and music: no leak), the
 # ThreadSanitizer build of the output's thread tests, a bounded fuzz run, the web page in
 # headless chromium (its pictures, sound, keys and GL layer; with the end-to-end tests), and
-# the Windows program: both cross builds, their imports, the unit tests and the 64-bit
-# program under Wine.
+# the Windows program: both shipped cross builds (their imports, symbols and icon), the unit
+# tests under Wine (a tree of their own, with the posix thread model they need) and the
+# 64-bit program under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -16,6 +17,7 @@ qv_build build-asan asan
 qv_build build-tsan tsan
 CC=clang CXX=clang++ qv_build build-fuzz fuzz
 qv_build_preset mingw-x64
+qv_build_preset mingw-x64-tests
 qv_build_preset mingw-i686
 # The web page, which the end-to-end tests load into chromium.
 qv_build_preset web
@@ -39,7 +41,7 @@ bash tests/wine/imports.sh build-mingw-x64/shell/quorvex.exe build-mingw-i686/sh
 source scripts/wine.sh
 trap 'qv_wine_stop; kill $QV_XVFB_PID 2>/dev/null || true' EXIT
 if qv_wine_prefix; then
-    ctest --test-dir build-mingw-x64 --output-on-failure -j2 -L wine || status=1
+    ctest --test-dir build-mingw-x64-tests --output-on-failure -j2 -L wine || status=1
     bash tests/wine/e2e.sh build-mingw-x64/shell/quorvex.exe build/shell/quorvex build/tools/xmrender/xmrender \
         resources/quorvex.xm || status=1
 else

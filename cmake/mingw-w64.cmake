@@ -1,17 +1,24 @@
 # Cross-building the Windows program with Debian's mingw-w64 toolchains.
 # QV_MINGW_ARCH picks the target: x86_64 (64-bit) or i686 (32-bit); the presets set it.
 #
-# The compilers of the posix thread model are used: GoogleTest needs std::mutex, which the
-# win32 model of this GCC lacks. Everything is linked statically (the thread library
-# included), so the executables need no DLL beside the system's. The Windows backend itself
-# makes its threads with CreateThread.
+# QV_MINGW_THREADS picks the compilers' thread model, one per build tree:
+#   win32 - the shipped program. Its C++ runtime sits on the system's own threads and locks,
+#           so no thread library is linked in: the static winpthread would bring imports
+#           (SuspendThread, GetThreadContext, SetThreadContext) that virus scanners hold
+#           against a small unsigned program. The backend itself makes its threads with
+#           CreateThread and uses no std::thread or std::mutex, which this GCC's win32 model
+#           lacks; such a tree builds the program only.
+#   posix - the unit tests that run under Wine: GoogleTest and the audio tests need
+#           std::mutex and std::thread, which only this model has in this GCC.
+# Everything is linked statically, so the executables need no DLL beside the system's.
 set(QV_MINGW_ARCH "x86_64" CACHE STRING "x86_64 or i686")
+set(QV_MINGW_THREADS "win32" CACHE STRING "win32 (the shipped program) or posix (the Wine unit tests)")
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${QV_MINGW_ARCH})
 set(QV_MINGW_TRIPLE ${QV_MINGW_ARCH}-w64-mingw32)
 
-set(CMAKE_C_COMPILER ${QV_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${QV_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_C_COMPILER ${QV_MINGW_TRIPLE}-gcc-${QV_MINGW_THREADS})
+set(CMAKE_CXX_COMPILER ${QV_MINGW_TRIPLE}-g++-${QV_MINGW_THREADS})
 set(CMAKE_RC_COMPILER ${QV_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QV_MINGW_TRIPLE})

@@ -5,7 +5,7 @@ QV_PACKAGES=(cmake g++ make pkg-config clang libclang-rt-14-dev libsdl2-dev libg
   libgtest-dev googletest libbenchmark-dev xvfb xfonts-base xdotool imagemagick x11-utils
   libx11-dev libxfixes-dev evilwm twm sox bc
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 pulseaudio pulseaudio-utils stress-ng python3
-  python3-numpy ffmpeg libegl-dev emscripten node-acorn chromium)
+  python3-numpy ffmpeg libegl-dev emscripten node-acorn chromium icoutils)
 
 # Installs the missing packages (as root), or prints the apt-get line and fails (not root).
 qv_install_packages() {
@@ -75,9 +75,14 @@ qv_launch_xvfb() {
 }
 
 # qv_build_preset NAME: configures and builds a CMake preset (the Windows cross builds; log in
-# build-NAME.configure.log).
+# build-NAME.configure.log). A tree that found the compilers of another thread model before
+# (the Windows trees once all had the posix one) is configured afresh, once.
 qv_build_preset() {
-  cmake --preset "$1" >"build-$1.configure.log" 2>&1 || { cat "build-$1.configure.log"; return 1; }
+  if ! cmake --preset "$1" >"build-$1.configure.log" 2>&1; then
+    grep -q "configure it afresh" "build-$1.configure.log" || { cat "build-$1.configure.log"; return 1; }
+    echo "build-$1 has the compilers of another thread model: configuring it afresh"
+    cmake --fresh --preset "$1" >"build-$1.configure.log" 2>&1 || { cat "build-$1.configure.log"; return 1; }
+  fi
   cmake --build --preset "$1"
 }
 

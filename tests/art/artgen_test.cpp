@@ -1,5 +1,5 @@
-// The generator: it reproduces the committed artwork exactly, its contact sheet is a PNG
-// that decodes to its pixels, and it rejects malformed sources instead of drawing them.
+// The generator: it reproduces the committed artwork exactly, its PNGs decode (with zlib) to
+// their pixels, and it rejects malformed sources instead of drawing them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,9 +38,10 @@ TEST(Artgen, ReproducesTheCommittedArtworkByteForByte) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     const std::string root = QV_SOURCE_DIR;
     const std::map<std::string, std::string> files = {
-        {"atlas_a.bmp", root + "/resources/atlas_a.bmp"},
-        {"atlas_b.bmp", root + "/resources/atlas_b.bmp"},
-        {"icon.bmp", root + "/resources/icon.bmp"},
+        {"atlas_a.bmp", root + "/resources/atlas_a.bmp"}, {"atlas_b.bmp", root + "/resources/atlas_b.bmp"},
+        {"icon.bmp", root + "/resources/icon.bmp"},       {"icon.ico", root + "/resources/icon.ico"},
+        {"icon_16.png", root + "/resources/icon_16.png"}, {"icon_32.png", root + "/resources/icon_32.png"},
+        {"icon_48.png", root + "/resources/icon_48.png"}, {"icon_256.png", root + "/resources/icon_256.png"},
         {"atlases.png", root + "/docs/atlases.png"},
     };
     for (const auto& [fresh, committed] : files) {
@@ -57,93 +58,48 @@ TEST(Artgen, FailsWithoutAnOutputFolder) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
 }
 
-// A minimal reader for the PNGs the generator writes: chunks with CRCs, a zlib stream of
-// stored deflate blocks with its Adler-32, and rows with filter 0.
-uint32_t be32(const std::string& b, size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24 |
-           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 8 | static_cast<uint8_t>(b[at + 3]);
-}
-
-uint32_t crc32(const std::string& b, size_t at, size_t size) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = at; i < at + size; ++i) {
-        c ^= static_cast<uint8_t>(b[i]);
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+TEST(Png, DecodesBackToItsPixels) {
+    // Pictures that take each path of the compressor: a gradient (short matches and
+    // literals of both code lengths, several filters), flat colour with repeated rows
+    // (matches of 258 bytes, distances up to a row), and noise (literals only).
+    struct Case {
+        const char* what;
+        int width, height;
+        artgen::Rgb (*pixel)(int x, int y);
+        size_t atMost;  // bytes of PNG, against 3 bytes a pixel unpacked
+    };
+    const Case cases[] = {
+        {"gradient", 200, 120,
+         [](int x, int y) {
+             return artgen::Rgb{uint8_t(x), uint8_t(y * 2), uint8_t(x ^ y)};
+         },
+         200 * 120 * 3},
+        {"flat blocks", 256, 256,
+         [](int x, int y) {
+             return artgen::Rgb{uint8_t(x / 16 * 16), uint8_t(y / 16 * 16), 200};
+         },
+         4000},
+        {"noise", 64, 48,
+         [](int x, int y) {
+             const uint32_t h = (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) * 2654435761u;
+             return artgen::Rgb{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8)};
+         },
+         64 * 48 * 3 * 2},
+    };
+    for (const Case& c : cases) {
+        artgen::Image image(c.width, c.height);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) image.at(x, y) = c.pixel(x, y);
+        const std::vector<uint8_t> bytes = artgen::encodePng(image);
+        artgen::Image decoded;
+        std::string error;
+        ASSERT_TRUE(arttest::decodePng(std::string(bytes.begin(), bytes.end()), decoded, error))
+            << c.what << ": " << error;
+        EXPECT_EQ(decoded.width, image.width) << c.what;
+        EXPECT_EQ(decoded.height, image.height) << c.what;
+        EXPECT_TRUE(decoded.pixels == image.pixels) << c.what;
+        EXPECT_LE(bytes.size(), c.atMost) << c.what;
     }
-    return ~c;
-}
-
-::testing::AssertionResult decodeStoredPng(const std::string& png, artgen::Image& image) {
-    if (png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
-        return ::testing::AssertionFailure() << "no PNG signature";
-    std::string idat;
-    size_t at = 8;
-    bool ended = false;
-    while (!ended && at + 12 <= png.size()) {
-        const uint32_t len = be32(png, at);
-        const std::string type = png.substr(at + 4, 4);
-        if (at + 12 + len > png.size()) return ::testing::AssertionFailure() << type << " runs past the end";
-        if (crc32(png, at + 4, 4 + len) != be32(png, at + 8 + len))
-            return ::testing::AssertionFailure() << type << " has a wrong CRC";
-        if (type == "IHDR") {
-            image = artgen::Image(static_cast<int>(be32(png, at + 8)), static_cast<int>(be32(png, at + 12)));
-            if (png.substr(at + 16, 5) != std::string("\x08\x02\x00\x00\x00", 5))
-                return ::testing::AssertionFailure() << "not 8-bit RGB";
-        }
-        if (type == "IDAT") idat += png.substr(at + 8, len);
-        ended = type == "IEND";
-        at += 12 + len;
-    }
-    if (!ended || at != png.size()) return ::testing::AssertionFailure() << "no IEND at the end";
-    if (idat.size() < 6 || (static_cast<uint8_t>(idat[0]) * 256 + static_cast<uint8_t>(idat[1])) % 31 != 0)
-        return ::testing::AssertionFailure() << "bad zlib header";
-    std::string raw;
-    size_t p = 2;
-    for (bool last = false; !last;) {
-        if (p + 5 > idat.size()) return ::testing::AssertionFailure() << "deflate stream cut short";
-        const uint8_t head = static_cast<uint8_t>(idat[p]);
-        last = head & 1;
-        if ((head >> 1) != 0) return ::testing::AssertionFailure() << "not a stored block";
-        const unsigned len = static_cast<uint8_t>(idat[p + 1]) | static_cast<uint8_t>(idat[p + 2]) << 8;
-        const unsigned nlen = static_cast<uint8_t>(idat[p + 3]) | static_cast<uint8_t>(idat[p + 4]) << 8;
-        if ((len ^ 0xFFFF) != nlen || p + 5 + len > idat.size())
-            return ::testing::AssertionFailure() << "bad stored block length";
-        raw += idat.substr(p + 5, len);
-        p += 5 + len;
-    }
-    uint32_t a = 1, b = 0;
-    for (char ch : raw) a = (a + static_cast<uint8_t>(ch)) % 65521, b = (b + a) % 65521;
-    if (p + 4 != idat.size() || be32(idat, p) != (b << 16 | a))
-        return ::testing::AssertionFailure() << "bad Adler-32";
-    const size_t stride = 1 + 3 * static_cast<size_t>(image.width);
-    if (raw.size() != stride * static_cast<size_t>(image.height))
-        return ::testing::AssertionFailure() << "pixel data has the wrong size";
-    for (int y = 0; y < image.height; ++y) {
-        const size_t row = stride * static_cast<size_t>(y);
-        if (raw[row] != 0) return ::testing::AssertionFailure() << "row " << y << " is filtered";
-        for (int x = 0; x < image.width; ++x) {
-            const size_t q = row + 1 + 3 * static_cast<size_t>(x);
-            image.at(x, y) = {static_cast<uint8_t>(raw[q]), static_cast<uint8_t>(raw[q + 1]),
-                              static_cast<uint8_t>(raw[q + 2])};
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-TEST(Png, DecodesBackToItsPixelsAcrossSeveralStoredBlocks) {
-    // 200 x 120 pixels make 72,120 bytes of rows: two stored blocks, the second partly filled.
-    artgen::Image image(200, 120);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            image.at(x, y) = {static_cast<uint8_t>(x), static_cast<uint8_t>(y * 2),
-                              static_cast<uint8_t>(x ^ y)};
-    const std::vector<uint8_t> bytes = artgen::encodePng(image);
-    artgen::Image decoded;
-    ASSERT_TRUE(decodeStoredPng(std::string(bytes.begin(), bytes.end()), decoded));
-    EXPECT_EQ(decoded.width, image.width);
-    EXPECT_EQ(decoded.height, image.height);
-    EXPECT_TRUE(decoded.pixels == image.pixels);
 }
 
 TEST(Bmp, StoresRowsBottomUpInBlueGreenRedPaddedToFour) {

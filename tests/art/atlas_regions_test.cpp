@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/art/bmp_file.h"
 
@@ -242,6 +243,36 @@ TEST(Icon, IsA32SquareBitmapWithAPicture) {
     ASSERT_EQ(icon.width, 32);
     ASSERT_EQ(icon.height, 32);
     EXPECT_GT(countLit(icon, {0, 0, 32, 32}), 400);
+}
+
+// The Windows icon and its PNG copies: the emblem of atlas A (16 x 16 at the top left), whole
+// texels at 16, 32, 48 and 256 pixels, every pixel shown; the 32-pixel one is icon.bmp.
+TEST(Icon, HoldsTheEmblemAtEverySizeAndItsCopiesMatch) {
+    const std::string dir = std::string(QV_SOURCE_DIR) + "/resources/";
+    std::vector<arttest::IconImage> images;
+    std::string error;
+    ASSERT_TRUE(arttest::decodeIco(arttest::readBytes(dir + "icon.ico"), images, error)) << error;
+    ASSERT_EQ(images.size(), 4u);
+    const int sizes[] = {16, 32, 48, 256};
+    for (size_t i = 0; i < images.size(); ++i) {
+        const int size = sizes[i], scale = size / 16;
+        const arttest::IconImage& image = images[i];
+        ASSERT_EQ(image.width, size);
+        ASSERT_EQ(image.height, size);
+        EXPECT_EQ(image.png, size == 256) << size << ": a PNG only at 256 pixels";
+        int wrong = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                wrong += !(image.pixels.at(x, y) == atlasA().at(x / scale, y / scale));
+        EXPECT_EQ(wrong, 0) << size << " pixels: not the emblem";
+        Image copy;
+        ASSERT_TRUE(arttest::decodePng(arttest::readBytes(dir + "icon_" + std::to_string(size) + ".png"),
+                                       copy, error))
+            << size << ": " << error;
+        EXPECT_TRUE(copy.width == size && copy.height == size && copy.pixels == image.pixels.pixels)
+            << "icon_" << size << ".png is not the icon's picture";
+    }
+    EXPECT_TRUE(images[1].pixels.pixels == load("icon.bmp").pixels);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program under Wine, on a private Xvfb, driven as a person would:
 #   - the start question appears with the intro's caption and takes No from the keyboard;
-#   - a window with that caption comes up whose client area (the GL surface) is 640 x 480;
+#   - a window with that caption comes up whose client area (the GL surface) is 640 x 480,
+#     with the program's icon (the 32-pixel picture of resources/icon.ico);
 #   - its boot screen has the pixels of the Linux program's boot screen: frame, label, boot
 #     text and cursor in the same places (the noise bands behind them are random);
 #   - the music reaches a PulseAudio null sink through Wine's own driver and is the tune as
@@ -125,6 +126,9 @@ echo "window: client area $w x $h"
 shot_boot "$client" "$work/wine.ppm" || { cp "$work/wine.ppm.png" /tmp/qv-wine-e2e-wine.png; fail "no boot screen from the Windows program (last picture: /tmp/qv-wine-e2e-wine.png)"; }
 python3 "$here/boot_pixels.py" "$work/wine.ppm" "$work/linux.ppm" ||
     { /usr/bin/convert "$work/wine.ppm" /tmp/qv-wine-boot.png; fail "the boot screen differs from Linux's (/tmp/qv-wine-boot.png)"; }
+# The window's icon (read after the boot screen, which lasts only three seconds) is the
+# program's own, not Wine's stand-in for one that does not load.
+python3 "$here/window_icon.py" "$win" "$here/../../resources/icon_32.png" || fail "the window's icon is not the program's"
 
 # About 12 s of music after its start at 3 s.
 sleep 15

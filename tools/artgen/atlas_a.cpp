@@ -81,9 +81,13 @@ bool buildAtlasA(Image& atlas, std::string& error) {
     return true;
 }
 
-bool buildIcon(Image& icon, std::string& error) {
-    icon = Image(32, 32);
-    return drawEmblem(icon, 0, 0, 2, error);
+bool buildIcon(Image& icon, int size, std::string& error) {
+    if (size < 16 || size > 256 || size % 16 != 0) {
+        error = "an icon of " + std::to_string(size) + " pixels is no whole multiple of the emblem";
+        return false;
+    }
+    icon = Image(size, size);
+    return drawEmblem(icon, 0, 0, size / 16, error);
 }
 
 Image buildContactSheet(const Image& atlasA, const Image& atlasB, const Image& icon) {

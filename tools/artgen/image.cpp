@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 
 namespace artgen {
 
@@ -61,6 +62,107 @@ void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
     putBe32(out, crc32(out.data() + start, out.size() - start));
 }
 
+// Writes bits to a deflate stream: values from the least significant bit up, Huffman codes
+// from their most significant bit.
+struct BitWriter {
+    std::vector<uint8_t>& out;
+    uint32_t pending = 0;
+    int count = 0;
+
+    void bits(uint32_t value, int n) {
+        pending |= value << count;
+        for (count += n; count >= 8; count -= 8, pending >>= 8) out.push_back(static_cast<uint8_t>(pending));
+    }
+    void code(uint32_t value, int n) {
+        uint32_t reversed = 0;
+        for (int i = 0; i < n; ++i) reversed |= ((value >> i) & 1) << (n - 1 - i);
+        bits(reversed, n);
+    }
+    // A literal byte, the end of the block (256) or a length code (257..285), in the fixed code.
+    void symbol(int s) {
+        if (s < 144)
+            code(0x30 + s, 8);
+        else if (s < 256)
+            code(0x190 + s - 144, 9);
+        else if (s < 280)
+            code(s - 256, 7);
+        else
+            code(0xC0 + s - 280, 8);
+    }
+    void flush() {
+        if (count > 0) out.push_back(static_cast<uint8_t>(pending));
+        pending = 0;
+        count = 0;
+    }
+};
+
+constexpr uint16_t lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t distanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                       33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                       1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t distanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                       6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// A zlib stream of one deflate block in the fixed Huffman code, with the longest earlier match
+// (up to 258 bytes, up to 32 KB back) taken greedily wherever one of 3 bytes or more exists.
+// The artwork is flat colour and repeated rows, which this alone shrinks many times over; the
+// output depends on the input only, so the committed files can be compared byte for byte.
+std::vector<uint8_t> deflate(const std::vector<uint8_t>& raw) {
+    constexpr size_t window = 32768, maxMatch = 258, maxChain = 128;
+    const size_t n = raw.size();
+    std::vector<uint8_t> out = {0x78, 0x01};  // deflate, 32K window, no preset dictionary
+    BitWriter writer{out};
+    writer.bits(1, 1);  // BFINAL: the only block
+    writer.bits(1, 2);  // BTYPE 01: fixed Huffman codes
+    std::vector<int64_t> head(1 << 15, -1), previous(n, -1);
+    auto hash = [&](size_t i) { return (raw[i] << 10 ^ raw[i + 1] << 5 ^ raw[i + 2]) & 0x7FFF; };
+    auto remember = [&](size_t i) {
+        if (i + 2 >= n) return;
+        previous[i] = head[hash(i)];
+        head[hash(i)] = static_cast<int64_t>(i);
+    };
+    for (size_t i = 0; i < n;) {
+        size_t bestLength = 0, bestDistance = 0;
+        if (i + 2 < n) {
+            const size_t limit = std::min(maxMatch, n - i);
+            size_t chain = maxChain;
+            for (int64_t p = head[hash(i)]; p >= 0 && i - static_cast<size_t>(p) <= window && chain-- > 0;
+                 p = previous[static_cast<size_t>(p)]) {
+                const size_t from = static_cast<size_t>(p);
+                size_t length = 0;
+                while (length < limit && raw[from + length] == raw[i + length]) ++length;
+                if (length > bestLength) {
+                    bestLength = length;
+                    bestDistance = i - from;
+                    if (length == limit) break;
+                }
+            }
+        }
+        if (bestLength < 3) {
+            writer.symbol(raw[i]);
+            remember(i++);
+            continue;
+        }
+        int c = 28;
+        while (bestLength < lengthBase[c]) --c;
+        writer.symbol(257 + c);
+        writer.bits(static_cast<uint32_t>(bestLength - lengthBase[c]), lengthExtra[c]);
+        c = 29;
+        while (bestDistance < distanceBase[c]) --c;
+        writer.code(static_cast<uint32_t>(c), 5);
+        writer.bits(static_cast<uint32_t>(bestDistance - distanceBase[c]), distanceExtra[c]);
+        for (size_t k = 0; k < bestLength; ++k) remember(i + k);
+        i += bestLength;
+    }
+    writer.symbol(256);
+    writer.flush();
+    putBe32(out, adler32(raw));
+    return out;
+}
+
 }  // namespace
 
 std::vector<uint8_t> encodeBmp(const Image& image) {
@@ -100,31 +202,34 @@ std::vector<uint8_t> encodeBmp(const Image& image) {
 }
 
 std::vector<uint8_t> encodePng(const Image& image) {
-    // Filter byte 0 (none) before every row, then the zlib stream of stored blocks.
-    std::vector<uint8_t> raw;
-    raw.reserve(static_cast<size_t>(image.height) * (1 + 3 * static_cast<size_t>(image.width)));
+    // Each row with the filter (none, left or up) whose bytes are smallest, then deflated.
+    const size_t stride = 3 * static_cast<size_t>(image.width);
+    std::vector<uint8_t> raw, row(stride), prior(stride, 0), best, candidate(stride);
+    raw.reserve(static_cast<size_t>(image.height) * (1 + stride));
     for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);
         for (int x = 0; x < image.width; ++x) {
             const Rgb& p = image.at(x, y);
-            raw.push_back(p.r);
-            raw.push_back(p.g);
-            raw.push_back(p.b);
+            row[3 * static_cast<size_t>(x)] = p.r;
+            row[3 * static_cast<size_t>(x) + 1] = p.g;
+            row[3 * static_cast<size_t>(x) + 2] = p.b;
         }
+        uint64_t bestCost = UINT64_MAX;
+        uint8_t bestFilter = 0;
+        for (uint8_t filter = 0; filter < 3; ++filter) {
+            uint64_t cost = 0;
+            for (size_t i = 0; i < stride; ++i) {
+                const uint8_t left = i >= 3 ? row[i - 3] : 0;
+                candidate[i] = static_cast<uint8_t>(row[i] - (filter == 1   ? left
+                                                              : filter == 2 ? prior[i]
+                                                                            : 0));
+                cost += static_cast<uint64_t>(std::abs(static_cast<int8_t>(candidate[i])));
+            }
+            if (cost < bestCost) bestCost = cost, bestFilter = filter, best = candidate;
+        }
+        raw.push_back(bestFilter);
+        raw.insert(raw.end(), best.begin(), best.end());
+        prior = row;
     }
-    std::vector<uint8_t> zlib = {0x78, 0x01};  // deflate, 32K window, no preset dictionary
-    size_t done = 0;
-    do {
-        const size_t len = std::min<size_t>(raw.size() - done, 65535);
-        const bool last = done + len == raw.size();
-        zlib.push_back(last ? 1 : 0);  // BFINAL, BTYPE 00 (stored)
-        putLe16(zlib, static_cast<uint32_t>(len));
-        putLe16(zlib, static_cast<uint32_t>(~len & 0xFFFF));
-        zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(done),
-                    raw.begin() + static_cast<std::ptrdiff_t>(done + len));
-        done += len;
-    } while (done < raw.size());
-    putBe32(zlib, adler32(raw));
 
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
@@ -132,8 +237,47 @@ std::vector<uint8_t> encodePng(const Image& image) {
     putBe32(header, static_cast<uint32_t>(image.height));
     header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, adaptive filter, no interlace
     putChunk(out, "IHDR", header);
-    putChunk(out, "IDAT", zlib);
+    putChunk(out, "IDAT", deflate(raw));
     putChunk(out, "IEND", {});
+    return out;
+}
+
+std::vector<uint8_t> encodeIco(const std::vector<Image>& images) {
+    std::vector<std::vector<uint8_t>> entries;
+    for (const Image& image : images) {
+        if (image.width >= 256) {
+            entries.push_back(encodePng(image));
+            continue;
+        }
+        // The bitmap's own 40-byte header with the height doubled (colour rows, then as many
+        // rows of the mask) and no resolution, then the rows, then an all-clear mask: every
+        // pixel shows, black included.
+        const std::vector<uint8_t> bmp = encodeBmp(image);
+        std::vector<uint8_t> dib(bmp.begin() + 14, bmp.end());
+        const uint32_t doubled = 2 * static_cast<uint32_t>(image.height);
+        for (int i = 0; i < 4; ++i) dib[8 + i] = static_cast<uint8_t>(doubled >> (8 * i));
+        std::fill(dib.begin() + 24, dib.begin() + 32, 0);
+        const size_t maskRow = ((static_cast<size_t>(image.width) + 31) / 32) * 4;
+        dib.insert(dib.end(), maskRow * static_cast<size_t>(image.height), 0);
+        entries.push_back(dib);
+    }
+    std::vector<uint8_t> out;
+    putLe16(out, 0);  // reserved
+    putLe16(out, 1);  // an icon, not a cursor
+    putLe16(out, static_cast<uint32_t>(images.size()));
+    uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        out.push_back(static_cast<uint8_t>(images[i].width));  // 256 is written as 0
+        out.push_back(static_cast<uint8_t>(images[i].height));
+        out.push_back(0);  // no palette
+        out.push_back(0);
+        putLe16(out, 1);   // planes
+        putLe16(out, 24);  // bits per pixel
+        putLe32(out, static_cast<uint32_t>(entries[i].size()));
+        putLe32(out, offset);
+        offset += static_cast<uint32_t>(entries[i].size());
+    }
+    for (const std::vector<uint8_t>& entry : entries) out.insert(out.end(), entry.begin(), entry.end());
     return out;
 }
 

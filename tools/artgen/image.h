@@ -1,10 +1,13 @@
-// The artwork generator's picture type and the two file formats it writes.
+// The artwork generator's picture type and the file formats it writes.
 //
 // An Image is a plain grid of 8-bit RGB pixels, row 0 at the top, as a person draws it.
-// writeBmp stores it the way the intro's loader expects a bitmap resource: 24-bit,
+// encodeBmp stores it the way the intro's loader expects a bitmap resource: 24-bit,
 // uncompressed, bottom-up, BITMAPINFOHEADER (54-byte header), rows padded to 4 bytes.
-// encodePng is only for looking at the artwork (the contact sheet): stored deflate
-// blocks, no compression library.
+// encodePng writes 8-bit RGB for the contact sheet and the icon's copies, deflated by a
+// small compressor of our own (fixed Huffman codes, greedy matches): no compression library,
+// and the same bytes on every run. encodeIco puts several pictures into one Windows icon
+// file: those below 256 pixels as 24-bit bitmaps with an all-clear mask, the 256-pixel one
+// as a PNG, as Windows Vista and later read it.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +39,7 @@ struct Image {
 
 std::vector<uint8_t> encodeBmp(const Image& image);
 std::vector<uint8_t> encodePng(const Image& image);
+std::vector<uint8_t> encodeIco(const std::vector<Image>& images);  // each at most 256 x 256
 
 // Writes bytes to a file; false when the file cannot be written completely.
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);

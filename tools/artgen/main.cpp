@@ -2,12 +2,15 @@
 //
 //   artgen <output dir> [--sheet <file.png>]
 //
-// writes atlas_a.bmp, atlas_b.bmp and icon.bmp into the folder and, with --sheet, a contact
-// sheet of both atlases and the icon at twice their size. The output is the same on every
-// run, so the committed bitmaps in resources/ can be checked against a fresh run.
+// writes atlas_a.bmp, atlas_b.bmp, icon.bmp (32 x 32), icon.ico (the Windows program's icon:
+// 16, 32, 48 and 256 pixels) and a PNG of each of the icon's sizes (icon_16.png ...) into the
+// folder and, with --sheet, a contact sheet of both atlases and the icon at twice their size.
+// The output is the same on every run, so the committed files in resources/ can be checked
+// against a fresh run.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/artgen/artwork.h"
 
@@ -35,14 +38,23 @@ int main(int argc, char** argv) {
 
     using namespace artgen;
     Image atlasA, atlasB, icon;
+    std::vector<Image> icons;
     std::string error;
-    if (!buildAtlasA(atlasA, error) || !buildAtlasB(atlasB, error) || !buildIcon(icon, error))
+    if (!buildAtlasA(atlasA, error) || !buildAtlasB(atlasB, error) || !buildIcon(icon, 32, error))
         return fail(error);
+    for (int size : iconSizes) {
+        if (!buildIcon(icons.emplace_back(), size, error)) return fail(error);
+    }
 
     const std::string dir = outputDir + "/";
     if (!writeFile(dir + "atlas_a.bmp", encodeBmp(atlasA)) ||
-        !writeFile(dir + "atlas_b.bmp", encodeBmp(atlasB)) || !writeFile(dir + "icon.bmp", encodeBmp(icon)))
+        !writeFile(dir + "atlas_b.bmp", encodeBmp(atlasB)) || !writeFile(dir + "icon.bmp", encodeBmp(icon)) ||
+        !writeFile(dir + "icon.ico", encodeIco(icons)))
         return fail("cannot write the bitmaps into " + outputDir);
+    for (const Image& size : icons) {
+        const std::string name = "icon_" + std::to_string(size.width) + ".png";
+        if (!writeFile(dir + name, encodePng(size))) return fail("cannot write " + dir + name);
+    }
     if (!sheetPath.empty() && !writeFile(sheetPath, encodePng(buildContactSheet(atlasA, atlasB, icon))))
         return fail("cannot write " + sheetPath);
     return 0;
