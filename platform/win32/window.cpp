@@ -42,6 +42,7 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// The multimedia timer's resolution (timeBeginPeriod), on the types of windows.h.
 #include <mmsystem.h>
 
 #include <cstdio>
@@ -61,19 +62,19 @@ struct PlatformDisplay {
     bool modeChanged;   // the monitor runs in the display's mode, not the desktop's
     bool cursorHidden;  // ShowCursor(FALSE) was called once for this display
     bool minimised;
-    bool closing;       // messages sent while the display is torn down change nothing
-    bool shown;         // opened: changes of the client area's size are events from now on
-    bool paced;         // opened without `unpaced`
-    bool presentWaits;  // the driver took a swap interval of 1
-    bool fineTimer;     // timeBeginPeriod(1) is in force for this display
-    bool awake;         // the system is asked to keep the display on
-    bool scaled;        // the size asked for is at 96 DPI and follows the monitor's scaling
-    int32_t modalLoops; // the system's modal loops (moving, a menu) running now
-    int32_t width;      // as asked for
+    bool closing;        // messages sent while the display is torn down change nothing
+    bool shown;          // opened: changes of the client area's size are events from now on
+    bool paced;          // opened without `unpaced`
+    bool presentWaits;   // the driver took a swap interval of 1
+    bool fineTimer;      // timeBeginPeriod(1) is in force for this display
+    bool awake;          // the system is asked to keep the display on
+    bool scaled;         // the size asked for is at 96 DPI and follows the monitor's scaling
+    int32_t modalLoops;  // the system's modal loops (moving, a menu) running now
+    int32_t width;       // as asked for
     int32_t height;
     int32_t clientWidth;  // the client area as last seen
     int32_t clientHeight;
-    UINT dpi;           // the DPI the window is laid out for
+    UINT dpi;  // the DPI the window is laid out for
     HMONITOR monitor;
     char device[CCHDEVICENAME];  // the monitor's display device, whose mode full screen changes
 };
@@ -196,7 +197,8 @@ UINT monitorDpi(HMONITOR monitor) {
                 reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetDpiForMonitor")));
     }
     UINT x = 0, y = 0;
-    if (dpiForMonitor && monitor && dpiForMonitor(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK && x > 0)
+    if (dpiForMonitor && monitor && dpiForMonitor(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK &&
+        x > 0)
         return x;
     HDC screen = GetDC(nullptr);
     const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
@@ -278,8 +280,8 @@ void returnToFullScreen(PlatformDisplay* display) {
 // The DPI the system gives the window now; 0 where it cannot say (before Windows 10 1607).
 UINT windowDpi(HWND window) {
     typedef UINT(WINAPI * DpiForWindow)(HWND);
-    static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
     return dpiForWindow ? dpiForWindow(window) : 0;
 }
 
@@ -297,7 +299,8 @@ void changeDpi(PlatformDisplay* display, UINT dpi, const RECT& suggested) {
     if (windowDpi(display->window) != dpi || !frameSizeAt(display->window, dpi, client, &outer)) {
         RECT now, inner;
         if (!GetWindowRect(display->window, &now) || !GetClientRect(display->window, &inner)) return;
-        outer = {client.cx + (now.right - now.left) - inner.right, client.cy + (now.bottom - now.top) - inner.bottom};
+        outer = {client.cx + (now.right - now.left) - inner.right,
+                 client.cy + (now.bottom - now.top) - inner.bottom};
     }
     SetWindowPos(display->window, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -445,8 +448,8 @@ bool registerClass(HINSTANCE instance, int32_t iconId) {
 }
 
 // The window of the display, framed and centred or covering the monitor; null on failure.
-HWND createWindow(PlatformDisplay* display, const PlatformDisplayRequest* request, const MONITORINFOEXA& monitor,
-                  HINSTANCE instance) {
+HWND createWindow(PlatformDisplay* display, const PlatformDisplayRequest* request,
+                  const MONITORINFOEXA& monitor, HINSTANCE instance) {
     const RECT& screen = monitor.rcMonitor;
     if (request->fullscreen) {
         // The minimise box has no button without a caption; it lets the taskbar minimise
@@ -461,7 +464,8 @@ HWND createWindow(PlatformDisplay* display, const PlatformDisplayRequest* reques
                         ~(WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
     const DWORD exStyle = WS_EX_APPWINDOW | WS_EX_CLIENTEDGE;
     // A window asked for at the monitor's whole size is in the monitor's pixels already.
-    display->scaled = request->width < screen.right - screen.left || request->height < screen.bottom - screen.top;
+    display->scaled =
+        request->width < screen.right - screen.left || request->height < screen.bottom - screen.top;
     const SIZE client = clientSizeAt(display, display->dpi);
     const int32_t x = screen.left + (screen.right - screen.left - client.cx) / 2;
     const int32_t y = screen.top + (screen.bottom - screen.top - client.cy) / 2;

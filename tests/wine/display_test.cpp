@@ -11,7 +11,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <gtest/gtest.h>
 #include <windows.h>
-
+// GL's header on Windows needs the declarations of windows.h.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -513,12 +513,14 @@ TEST_F(DisplayTest, AMoveToAMonitorOfAnotherScalingResizesOnce) {
             RECT outer;
             GetWindowRect(window, &outer);
             SIZE asked = {outer.right - outer.left, outer.bottom - outer.top};
-            const bool answered = SendMessageA(window, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&asked));
+            const bool answered =
+                SendMessageA(window, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&asked));
             EXPECT_EQ(answered, !fullscreen);
             if (answered) {
                 // The client area the new scaling needs, inside that scaling's frame.
                 RECT frame = {0, 0, 0, 0};
-                adjust(&frame, GetWindowLongA(window, GWL_STYLE), FALSE, GetWindowLongA(window, GWL_EXSTYLE), dpi);
+                adjust(&frame, GetWindowLongA(window, GWL_STYLE), FALSE, GetWindowLongA(window, GWL_EXSTYLE),
+                       dpi);
                 EXPECT_EQ(asked.cx - (frame.right - frame.left), scaling->width);
                 EXPECT_EQ(asked.cy - (frame.bottom - frame.top), scaling->height);
             }
