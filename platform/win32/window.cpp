@@ -4,23 +4,46 @@
 //
 // How the system's behaviour maps onto the interface:
 // - A framed window has a title bar and a system menu but no sizing frame and no minimise or
-//   maximise box; its client area is exactly the size asked for, centred on the monitor. The
-//   frame's size is measured on the window itself once it exists, since it depends on the
-//   monitor's DPI (the program is per-monitor DPI aware through its manifest) and on the
-//   system's theme.
-// - Full screen changes the display mode of one monitor (the one the display starts on, see
-//   startMonitor) and covers that monitor with a popup window. When the display loses the
-//   focus (Alt+Tab, the Windows key), the desktop gets its own mode back and the window is
-//   minimised; when it comes back, so do the mode and the window. The shell sees the
-//   minimise and the restore as events.
+//   maximise box; it is centred on its monitor. Its client area is the size asked for at 96 DPI
+//   (100 %) scaled with the monitor's DPI (1280 x 960 for 640 x 480 at 192 DPI), so that the
+//   show is drawn at the monitor's own pixels, never stretched; the program is per-monitor DPI
+//   aware (version 2) through its manifest. A window asked for at the monitor's whole size (the
+//   window offered when a full-screen mode is refused) already counts in the monitor's pixels
+//   and keeps them. The frame's size is measured on the window itself once it exists, since it
+//   depends on the monitor's DPI and on the system's theme. Moved to a monitor of another
+//   scaling, the window is resized once, to the client area that scaling needs (the system asks
+//   for that size first, WM_GETDPISCALEDSIZE), and the shell hears EVENT_RESIZED.
+// - Full screen is a popup window covering one monitor (the one the display starts on, see
+//   startMonitor). Where that monitor's current mode already is the size and colour depth asked
+//   for (always, as the shell asks for the desktop's own size), no mode is changed: the display
+//   is a borderless window over the monitor, which the system presents as directly as a
+//   changed mode, and losing the focus (Alt+Tab, a click on another monitor) changes nothing.
+//   Only a mode that really differs is asked of the system (at the monitor's current refresh
+//   rate where it has that mode, else at the rate it chooses); then, when the display loses the
+//   focus, the desktop gets its own mode back and the window is minimised; when it comes back,
+//   so do the mode and the window. The shell sees the minimise and the restore as events.
+// - Presenting waits for the display's refresh (a swap interval of 1) where the driver offers
+//   WGL_EXT_swap_control. Where the shell paces its loop itself, it waits in platformWaitEvent
+//   with millisecond timeouts; the system's timer ticks every 15.6 ms unless asked otherwise,
+//   which would round a 16.7 ms frame to 15.6 or 31.2 ms, so a paced display raises the timer
+//   resolution to 1 ms (timeBeginPeriod) while it is seen: it works on every Windows the
+//   manifest names, and from Windows 10 2004 on it touches this process only. A waitable timer
+//   of high resolution would avoid the raise, but exists only from Windows 10 1803 on and would
+//   need a fallback to this all the same.
+// - While the caption is dragged or the system menu is open, the system runs a modal loop of
+//   its own on the main thread; a timer at the display's refresh period then draws the frames
+//   through the callback of platformSetModalFrame, so the show goes on.
 // - Alt and F10 never enter the menu: the system's keyboard menu command is swallowed, while
 //   Alt+F4 goes the system's own way (a close command, then WM_CLOSE, our EVENT_CLOSE).
-// - While a display is open the system keeps the monitor on (no dimming, no sleep of the
-//   display), and the screen saver and monitor power-down commands are refused.
+// - While the display is seen the system keeps the monitor on (no dimming, no sleep of the
+//   display), and the screen saver and monitor power-down commands are refused; minimised, the
+//   display may sleep as the user's settings say.
 #include "platform/window.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// The multimedia timer's resolution (timeBeginPeriod), on the types of windows.h.
+#include <mmsystem.h>
 
 #include <cstdio>
 #include <cstring>
@@ -35,13 +58,23 @@ struct PlatformDisplay {
     bool current;  // the context is current on this thread
     bool classRegistered;
     bool fullscreen;
+    bool modeNeeded;    // full screen needs a mode of its own: the monitor's current one differs
     bool modeChanged;   // the monitor runs in the display's mode, not the desktop's
     bool cursorHidden;  // ShowCursor(FALSE) was called once for this display
     bool minimised;
-    bool closing;       // messages sent while the display is torn down change nothing
-    bool presentWaits;  // the driver took a swap interval of 1
-    int32_t width;
+    bool closing;        // messages sent while the display is torn down change nothing
+    bool shown;          // opened: changes of the client area's size are events from now on
+    bool paced;          // opened without `unpaced`
+    bool presentWaits;   // the driver took a swap interval of 1
+    bool fineTimer;      // timeBeginPeriod(1) is in force for this display
+    bool awake;          // the system is asked to keep the display on
+    bool scaled;         // the size asked for is at 96 DPI and follows the monitor's scaling
+    int32_t modalLoops;  // the system's modal loops (moving, a menu) running now
+    int32_t width;       // as asked for
     int32_t height;
+    int32_t clientWidth;  // the client area as last seen
+    int32_t clientHeight;
+    UINT dpi;  // the DPI the window is laid out for
     HMONITOR monitor;
     char device[CCHDEVICENAME];  // the monitor's display device, whose mode full screen changes
 };
@@ -106,8 +139,25 @@ bool currentMonitor(PlatformDisplay* display, MONITORINFOEXA* info) {
     return monitorInfo(display->monitor, info);
 }
 
-// The display's mode on its monitor: the size asked for at 32 bits per pixel.
+// The monitor's current mode, false when the system does not say.
+bool currentMode(const PlatformDisplay* display, DEVMODEA* mode) {
+    std::memset(mode, 0, sizeof *mode);
+    mode->dmSize = sizeof *mode;
+    return EnumDisplaySettingsA(display->device, ENUM_CURRENT_SETTINGS, mode) != 0;
+}
+
+// Full screen's mode on its monitor: the size asked for at 32 bits per pixel. Where the monitor
+// already runs in it nothing is changed (the display is then a window over the monitor, and
+// focus changes leave the mode alone). A mode that differs is asked for at the monitor's
+// current refresh rate (a 144 Hz panel stays at 144 Hz) and, where the monitor has the size
+// only at other rates, at the rate the system picks.
 bool enterMode(PlatformDisplay* display) {
+    DEVMODEA current;
+    const bool known = currentMode(display, &current);
+    if (known && current.dmPelsWidth == static_cast<DWORD>(display->width) &&
+        current.dmPelsHeight == static_cast<DWORD>(display->height) && current.dmBitsPerPel == 32)
+        return true;
+    display->modeNeeded = true;
     DEVMODEA mode;
     std::memset(&mode, 0, sizeof mode);
     mode.dmSize = sizeof mode;
@@ -115,8 +165,16 @@ bool enterMode(PlatformDisplay* display) {
     mode.dmPelsHeight = static_cast<DWORD>(display->height);
     mode.dmBitsPerPel = 32;
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
-    display->modeChanged = ChangeDisplaySettingsExA(display->device, &mode, nullptr, CDS_FULLSCREEN,
-                                                    nullptr) == DISP_CHANGE_SUCCESSFUL;
+    LONG result = DISP_CHANGE_BADMODE;
+    if (known && current.dmDisplayFrequency > 1) {
+        mode.dmDisplayFrequency = current.dmDisplayFrequency;
+        mode.dmFields |= DM_DISPLAYFREQUENCY;
+        result = ChangeDisplaySettingsExA(display->device, &mode, nullptr, CDS_FULLSCREEN, nullptr);
+        mode.dmFields &= ~DM_DISPLAYFREQUENCY;
+    }
+    if (result == DISP_CHANGE_BADMODE)
+        result = ChangeDisplaySettingsExA(display->device, &mode, nullptr, CDS_FULLSCREEN, nullptr);
+    display->modeChanged = result == DISP_CHANGE_SUCCESSFUL;
     return display->modeChanged;
 }
 
@@ -124,6 +182,36 @@ void leaveMode(PlatformDisplay* display) {
     if (!display->modeChanged) return;
     ChangeDisplaySettingsExA(display->device, nullptr, nullptr, 0, nullptr);
     display->modeChanged = false;
+}
+
+// The DPI of a monitor as the system scales it (96 is 100 %). Asked of the shell's scaling
+// API where the system has it (Windows 8.1 on); older systems have one DPI for all monitors.
+UINT monitorDpi(HMONITOR monitor) {
+    typedef HRESULT(WINAPI * DpiForMonitor)(HMONITOR, int, UINT*, UINT*);
+    static DpiForMonitor dpiForMonitor = nullptr;
+    static bool looked = false;
+    if (!looked) {
+        looked = true;
+        if (HMODULE shcore = LoadLibraryA("shcore.dll"))
+            dpiForMonitor = reinterpret_cast<DpiForMonitor>(
+                reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetDpiForMonitor")));
+    }
+    UINT x = 0, y = 0;
+    if (dpiForMonitor && monitor && dpiForMonitor(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK &&
+        x > 0)
+        return x;
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
+// The client area the display needs at `dpi`: the size asked for, scaled where it follows the
+// monitor's scaling.
+SIZE clientSizeAt(const PlatformDisplay* display, UINT dpi) {
+    if (!display->scaled) return {display->width, display->height};
+    return {MulDiv(display->width, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI),
+            MulDiv(display->height, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI)};
 }
 
 // Moves and sizes the window so that its client area is width x height with its top-left
@@ -139,6 +227,44 @@ void placeClientArea(HWND window, int32_t x, int32_t y, int32_t width, int32_t h
                  height + frameHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The outer size of a framed window whose client area is `client` at `dpi`, for the system's
+// question before a move to a monitor of that DPI; false where the system cannot say (before
+// Windows 10 1607), which leaves the size to it.
+bool frameSizeAt(HWND window, UINT dpi, SIZE client, SIZE* outer) {
+    typedef BOOL(WINAPI * AdjustForDpi)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjust = reinterpret_cast<AdjustForDpi>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT rect = {0, 0, client.cx, client.cy};
+    if (!adjust || !adjust(&rect, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)), dpi))
+        return false;
+    *outer = {rect.right - rect.left, rect.bottom - rect.top};
+    return true;
+}
+
+// The system's timer at 1 ms while a paced display is seen (see the top of this file), at the
+// system's own resolution otherwise.
+void setFineTimer(PlatformDisplay* display, bool fine) {
+    fine = fine && display->paced;
+    if (fine == display->fineTimer) return;
+    if (fine ? timeBeginPeriod(1) == TIMERR_NOERROR : timeEndPeriod(1) == TIMERR_NOERROR)
+        display->fineTimer = fine;
+}
+
+// The display kept on (no screen saver, no power-down) while the show is seen, not while it is
+// minimised. The state belongs to the thread that set it, the main thread.
+void keepAwake(PlatformDisplay* display, bool awake) {
+    if (awake == display->awake) return;
+    SetThreadExecutionState(awake ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED : ES_CONTINUOUS);
+    display->awake = awake;
+}
+
+// What the display holds while it is seen (or not): the fine timer and the display kept on.
+void setSeen(PlatformDisplay* display, bool seen) {
+    setFineTimer(display, seen);
+    keepAwake(display, seen);
+}
+
 // Full screen again after the display was away: the mode, then the window over the monitor,
 // which the mode change may have moved.
 void returnToFullScreen(PlatformDisplay* display) {
@@ -149,6 +275,50 @@ void returnToFullScreen(PlatformDisplay* display) {
     if (currentMonitor(display, &info))
         SetWindowPos(display->window, HWND_TOP, info.rcMonitor.left, info.rcMonitor.top, display->width,
                      display->height, SWP_NOACTIVATE);
+}
+
+// The DPI the system gives the window now; 0 where it cannot say (before Windows 10 1607).
+UINT windowDpi(HWND window) {
+    typedef UINT(WINAPI * DpiForWindow)(HWND);
+    static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    return dpiForWindow ? dpiForWindow(window) : 0;
+}
+
+// Moved to a monitor of another DPI (`suggested` is where the system would put the window): a
+// framed window takes the client area that DPI needs, in one move to the suggested place. Where
+// the window has that DPI already (the system changed it before it says so), its frame is the
+// one the system computes for the DPI, the size it asked for (WM_GETDPISCALEDSIZE) and now
+// suggests; elsewhere (a system whose frame does not follow the monitor, as with per-monitor
+// awareness of the first version) the frame as it measures now.
+void changeDpi(PlatformDisplay* display, UINT dpi, const RECT& suggested) {
+    display->dpi = dpi;
+    if (display->fullscreen) return;  // it covers its monitor at the monitor's pixels
+    const SIZE client = clientSizeAt(display, dpi);
+    SIZE outer;
+    if (windowDpi(display->window) != dpi || !frameSizeAt(display->window, dpi, client, &outer)) {
+        RECT now, inner;
+        if (!GetWindowRect(display->window, &now) || !GetClientRect(display->window, &inner)) return;
+        outer = {client.cx + (now.right - now.left) - inner.right,
+                 client.cy + (now.bottom - now.top) - inner.bottom};
+    }
+    SetWindowPos(display->window, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+constexpr UINT_PTR modalTimer = 1;
+
+// The system entered one of its modal loops (moving the window, a menu): a timer at about the
+// display's refresh period draws the frames until it ends.
+void enterModalLoop(PlatformDisplay* display) {
+    if (display->modalLoops++ > 0) return;
+    const int32_t rate = platformRefreshRate(display);
+    SetTimer(display->window, modalTimer, static_cast<UINT>(1000 / (rate > 0 ? rate : 60)), nullptr);
+}
+
+void leaveModalLoop(PlatformDisplay* display) {
+    if (display->modalLoops == 0 || --display->modalLoops > 0) return;
+    KillTimer(display->window, modalTimer);
 }
 
 LRESULT CALLBACK displayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -180,9 +350,11 @@ LRESULT CALLBACK displayProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
                 case SC_KEYMENU:  // Alt or F10 tapped: the menu would freeze the show
+                    return 0;
                 case SC_SCREENSAVE:
                 case SC_MONITORPOWER:
-                    return 0;
+                    if (!display->minimised) return 0;  // refused while the show is seen
+                    break;
                 default:
                     break;
             }
@@ -191,17 +363,30 @@ LRESULT CALLBACK displayProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             pushEvent(EVENT_CLOSE, 0);
             return 0;
         case WM_SIZE:
-            if (wParam == SIZE_MINIMIZED && !display->minimised) {
-                display->minimised = true;
-                pushEvent(EVENT_MINIMISED, 0);
-            } else if ((wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) && display->minimised) {
+            if (wParam == SIZE_MINIMIZED) {
+                if (!display->minimised) {
+                    display->minimised = true;
+                    if (!display->closing) setSeen(display, false);
+                    pushEvent(EVENT_MINIMISED, 0);
+                }
+                return 0;
+            }
+            if (display->minimised && (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED)) {
                 display->minimised = false;
                 if (display->fullscreen) returnToFullScreen(display);
+                if (!display->closing) setSeen(display, true);
                 pushEvent(EVENT_RESTORED, 0);
+            }
+            if (LOWORD(lParam) != display->clientWidth || HIWORD(lParam) != display->clientHeight) {
+                display->clientWidth = LOWORD(lParam);
+                display->clientHeight = HIWORD(lParam);
+                if (display->shown && !display->closing) pushEvent(EVENT_RESIZED, 0);
             }
             return 0;
         case WM_ACTIVATE:
-            if (display->fullscreen && !display->closing) {
+            // A borderless full screen stays as it is when another window takes the focus;
+            // a mode of its own is handed back to the desktop.
+            if (display->fullscreen && display->modeNeeded && !display->closing) {
                 if (LOWORD(wParam) == WA_INACTIVE) {
                     // Another program has the focus: the desktop's mode for it, and the
                     // display out of the way, after the activation has run its course.
@@ -217,18 +402,31 @@ LRESULT CALLBACK displayProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             // system would shrink it to the screen.
             reinterpret_cast<MINMAXINFO*>(lParam)->ptMaxTrackSize = {0x7FFF, 0x7FFF};
             return 0;
+        case WM_GETDPISCALEDSIZE: {
+            // About to move to a monitor of another DPI: the window size whose client area
+            // that DPI needs, so that the move below is the only resize.
+            if (display->fullscreen) return FALSE;
+            SIZE outer;
+            const UINT dpi = static_cast<UINT>(wParam);
+            if (!frameSizeAt(window, dpi, clientSizeAt(display, dpi), &outer)) return FALSE;
+            *reinterpret_cast<SIZE*>(lParam) = outer;
+            return TRUE;
+        }
         case WM_DPICHANGED:
-            // Moved to a monitor of another scale: the client area keeps its pixels, the
-            // frame takes the new scale. A full-screen display stays where it is.
-            if (!display->fullscreen) {
-                const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-                SetWindowPos(window, nullptr, suggested->left, suggested->top,
-                             suggested->right - suggested->left, suggested->bottom - suggested->top,
-                             SWP_NOZORDER | SWP_NOACTIVATE);
-                POINT origin = {0, 0};
-                ClientToScreen(window, &origin);
-                placeClientArea(window, origin.x, origin.y, display->width, display->height);
-            }
+            changeDpi(display, LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
+        case WM_ENTERSIZEMOVE:
+        case WM_ENTERMENULOOP:
+            enterModalLoop(display);
+            break;
+        case WM_EXITSIZEMOVE:
+        case WM_EXITMENULOOP:
+            leaveModalLoop(display);
+            break;
+        case WM_TIMER:
+            if (wParam != modalTimer) break;
+            if (display->modalLoops > 0 && !display->minimised && !display->closing && services.modalFrame)
+                services.modalFrame(services.modalUser);
             return 0;
         default:
             break;
@@ -250,7 +448,8 @@ bool registerClass(HINSTANCE instance, int32_t iconId) {
 }
 
 // The window of the display, framed and centred or covering the monitor; null on failure.
-HWND createWindow(const PlatformDisplayRequest* request, const MONITORINFOEXA& monitor, HINSTANCE instance) {
+HWND createWindow(PlatformDisplay* display, const PlatformDisplayRequest* request,
+                  const MONITORINFOEXA& monitor, HINSTANCE instance) {
     const RECT& screen = monitor.rcMonitor;
     if (request->fullscreen) {
         // The minimise box has no button without a caption; it lets the taskbar minimise
@@ -264,15 +463,43 @@ HWND createWindow(const PlatformDisplayRequest* request, const MONITORINFOEXA& m
     const DWORD style = (WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN) &
                         ~(WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
     const DWORD exStyle = WS_EX_APPWINDOW | WS_EX_CLIENTEDGE;
-    const int32_t x = screen.left + (screen.right - screen.left - request->width) / 2;
-    const int32_t y = screen.top + (screen.bottom - screen.top - request->height) / 2;
-    RECT outer = {0, 0, request->width, request->height};
+    // A window asked for at the monitor's whole size is in the monitor's pixels already.
+    display->scaled =
+        request->width < screen.right - screen.left || request->height < screen.bottom - screen.top;
+    const SIZE client = clientSizeAt(display, display->dpi);
+    const int32_t x = screen.left + (screen.right - screen.left - client.cx) / 2;
+    const int32_t y = screen.top + (screen.bottom - screen.top - client.cy) / 2;
+    RECT outer = {0, 0, client.cx, client.cy};
     AdjustWindowRectEx(&outer, style, FALSE, exStyle);
     HWND window = CreateWindowExA(exStyle, className, request->caption, style, x + outer.left, y + outer.top,
                                   outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
                                   instance, nullptr);
-    if (window) placeClientArea(window, x, y, request->width, request->height);
+    if (window) placeClientArea(window, x, y, client.cx, client.cy);
     return window;
+}
+
+// Presenting waits for the display's refresh where the driver offers swap control (interval
+// 1), and never waits when unpaced (0). True when the interval 1 was taken.
+bool setSwapInterval(HDC dc, bool paced) {
+    typedef const char*(WINAPI * ExtensionsArb)(HDC);
+    typedef const char*(WINAPI * ExtensionsExt)();
+    typedef BOOL(WINAPI * SwapInterval)(int);
+    const auto arb = reinterpret_cast<ExtensionsArb>(
+        reinterpret_cast<void (*)()>(wglGetProcAddress("wglGetExtensionsStringARB")));
+    const auto ext = reinterpret_cast<ExtensionsExt>(
+        reinterpret_cast<void (*)()>(wglGetProcAddress("wglGetExtensionsStringEXT")));
+    const char* extensions = arb ? arb(dc) : ext ? ext() : nullptr;
+    // The name as a whole word: WGL_EXT_swap_control_tear contains it too.
+    bool offered = false;
+    constexpr char name[] = "WGL_EXT_swap_control";
+    for (const char* at = extensions; at && (at = std::strstr(at, name)); at += sizeof name - 1) {
+        const char after = at[sizeof name - 1];
+        if ((at == extensions || at[-1] == ' ') && (after == ' ' || after == 0)) offered = true;
+    }
+    const auto setInterval =
+        reinterpret_cast<SwapInterval>(reinterpret_cast<void (*)()>(wglGetProcAddress("wglSwapIntervalEXT")));
+    if (!offered || !setInterval) return false;
+    return setInterval(paced ? 1 : 0) && paced;
 }
 
 int32_t openSteps(const PlatformDisplayRequest* request, PlatformDisplay* display, PlatformOpenTimes* times) {
@@ -284,16 +511,17 @@ int32_t openSteps(const PlatformDisplayRequest* request, PlatformDisplay* displa
     display->monitor = startMonitor();
     if (!monitorInfo(display->monitor, &monitor)) return OPEN_FAILED_SYSTEM;
     std::snprintf(display->device, sizeof display->device, "%s", monitor.szDevice);
+    display->dpi = monitorDpi(display->monitor);
     if (request->fullscreen) {
         if (platformFault("mode") || !enterMode(display)) return OPEN_FAILED_MODE;
-        // The new mode sizes the monitor anew (and may move the ones beside it).
+        // A new mode sizes the monitor anew (and may move the ones beside it).
         if (!currentMonitor(display, &monitor)) return OPEN_FAILED_MODE;
         ShowCursor(FALSE);
         display->cursorHidden = true;
     }
 
     if (platformFault("window")) return OPEN_FAILED_WINDOW;
-    display->window = createWindow(request, monitor, instance);
+    display->window = createWindow(display, request, monitor, instance);
     if (!display->window) return OPEN_FAILED_WINDOW;
     if (times) times->window = platformCounter();
 
@@ -316,15 +544,18 @@ int32_t openSteps(const PlatformDisplayRequest* request, PlatformDisplay* displa
     if (platformFault("make-current") || !(display->current = wglMakeCurrent(display->dc, display->context)))
         return OPEN_FAILED_MAKE_CURRENT;
     if (times) times->context = platformCounter();
-    // Presenting waits for the display's refresh where the driver offers the extension.
-    typedef BOOL(WINAPI * SwapInterval)(int);
-    const auto setInterval =
-        reinterpret_cast<SwapInterval>(reinterpret_cast<void (*)()>(wglGetProcAddress("wglSwapIntervalEXT")));
-    display->presentWaits = setInterval && setInterval(request->unpaced ? 0 : 1) && !request->unpaced;
+    display->presentWaits = setSwapInterval(display->dc, display->paced);
 
     ShowWindow(display->window, SW_SHOW);
     SetForegroundWindow(display->window);
     SetFocus(display->window);
+    RECT client;
+    if (GetClientRect(display->window, &client)) {
+        display->clientWidth = client.right;
+        display->clientHeight = client.bottom;
+    }
+    display->shown = true;
+    if (!display->minimised) setSeen(display, true);
     if (times) times->shown = platformCounter();
     return OPEN_OK;
 }
@@ -361,9 +592,8 @@ int32_t platformOpenDisplay(const PlatformDisplayRequest* request, PlatformDispl
     services.display.width = request->width;
     services.display.height = request->height;
     services.head = services.count = 0;
+    services.display.paced = request->unpaced == 0;
     services.open = true;
-    // The monitor stays on while the show runs, whatever the idle time set.
-    SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
     *display = &services.display;
     const int32_t step = openSteps(request, &services.display, times);
     if (step == OPEN_FAILED_SYSTEM || step == OPEN_FAILED_MODE) {
@@ -378,6 +608,8 @@ uint32_t platformCloseDisplay(PlatformDisplay* display) {
     if (!display || display != &services.display || !services.open) return 0;
     display->closing = true;
     uint32_t failed = 0;
+    if (display->modalLoops > 0) KillTimer(display->window, modalTimer);
+    setSeen(display, false);
     leaveMode(display);
     if (display->cursorHidden) ShowCursor(TRUE);
     // Each release is tried for real; a forced failure only reports it.
@@ -399,7 +631,6 @@ uint32_t platformCloseDisplay(PlatformDisplay* display) {
     if (display->classRegistered &&
         (!UnregisterClassA(className, GetModuleHandleA(nullptr)) || platformFault("unregister")))
         failed |= CLOSE_FAILED_SYSTEM;
-    SetThreadExecutionState(ES_CONTINUOUS);
     services.display = PlatformDisplay{};
     services.open = false;
     services.head = services.count = 0;  // its events are never delivered
@@ -415,11 +646,15 @@ bool platformPresentWaits(PlatformDisplay* display) {
 }
 
 int32_t platformRefreshRate(PlatformDisplay* display) {
-    if (!display || !display->window) return 0;
+    // The monitor the window is on now (it may have been moved to another since it opened).
+    MONITORINFOEXA monitor;
+    if (!display || !display->window ||
+        !monitorInfo(MonitorFromWindow(display->window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return 0;
     DEVMODEA mode;
     std::memset(&mode, 0, sizeof mode);
     mode.dmSize = sizeof mode;
-    if (!EnumDisplaySettingsA(display->device, ENUM_CURRENT_SETTINGS, &mode)) return 0;
+    if (!EnumDisplaySettingsA(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode)) return 0;
     // 0 and 1 stand for the hardware's default rate, which the system does not name.
     return mode.dmDisplayFrequency > 1 ? static_cast<int32_t>(mode.dmDisplayFrequency) : 0;
 }
@@ -464,10 +699,11 @@ bool platformWaitEvent(PlatformEvent* event, int32_t timeoutMs) {
         const int64_t now = platformCounter();
         if (now >= end) return false;
         // Messages that bring no event (a mouse move) end the wait; the rest is waited again.
+        // Messages still queued (more than one pass takes) end it at once rather than wait
+        // behind the timeout, as would those the system counts as seen already.
         const DWORD left = static_cast<DWORD>((end - now) * 1000 / frequency) + 1;
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, left, QS_ALLINPUT) == WAIT_TIMEOUT) {
+        if (MsgWaitForMultipleObjectsEx(0, nullptr, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_TIMEOUT)
             return platformNextEvent(event);
-        }
     }
 }
 
