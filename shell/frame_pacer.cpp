@@ -15,7 +15,7 @@ void framePacerPresented(FramePacer* pacer, int64_t now) {
         // A driver told to leave vsync to the program may be set to ignore it all the same:
         // its presents then return at once. Once that is seen for a run of frames the pacer
         // takes over for the rest of the display's life (a driver setting does not change).
-        const bool quick = now - pacer->lastPresent < pacer->period / 2;
+        const bool quick = now - pacer->lastPresent < pacer->period * 3 / 4;
         pacer->quickPresents = quick ? pacer->quickPresents + 1 : 0;
         if (pacer->quickPresents >= ignoredVsyncFrames) pacer->selfPaced = 1;
     }

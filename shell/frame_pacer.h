@@ -15,15 +15,17 @@
 
 // The rate assumed when the system does not say what the display's is.
 constexpr int32_t defaultRefreshRate = 60;
-// Presents quicker than half a period, this many in a row, mean the driver ignores the swap
-// interval it accepted.
+// Presents quicker than three quarters of a period, this many in a row, mean the driver
+// ignores the swap interval it accepted (Wine on a display without a vertical blank takes it
+// and presents every 10 ms; a driver that honours it never gives a run of such presents, and
+// the run lets a queue of frames drain at the start or after a stall).
 constexpr int32_t ignoredVsyncFrames = 8;
 
 struct FramePacer {
     int64_t period;         // counter ticks of one refresh
     int64_t deadline;       // the earliest start of the next frame; 0 before the first present
     int64_t lastPresent;    // counter at the last present; 0 before the first
-    int32_t quickPresents;  // presents in a row that came sooner than half a period
+    int32_t quickPresents;  // presents in a row that came sooner than 3/4 of a period
     uint8_t selfPaced;      // the pacer spaces the frames itself
     uint8_t unpaced;        // never wait
 };

@@ -86,11 +86,15 @@ TEST(FramePacer, PresentsThatWaitAreNeverHeldBackUnlessTheDriverIgnoresTheInterv
     EXPECT_EQ(queued.selfPaced, 0);
     EXPECT_EQ(framePacerTimeLeft(queued, now), 0);
 
-    // A driver set to ignore the program's vsync: presents return at once, and after the run
-    // the pacer spaces the frames itself: about 60 in a second, not thousands.
-    FramePacer ignored = makeFramePacer(second, 60, true, false);
-    EXPECT_NEAR(framesIn(&ignored, 10, tick / 4, [](int32_t) { return 0; }), 600, ignoredVsyncFrames + 2);
-    EXPECT_EQ(ignored.selfPaced, 1);
+    // A driver set to ignore the program's vsync: presents return as soon as the frame is
+    // drawn, and after the run the pacer spaces the frames itself: about 60 in a second, not
+    // thousands, nor the hundred of frames that take 10 ms to draw.
+    for (const int64_t drawTicks : {tick / 4, 10 * tick}) {
+        FramePacer ignored = makeFramePacer(second, 60, true, false);
+        EXPECT_NEAR(framesIn(&ignored, 10, drawTicks, [](int32_t) { return 0; }), 600, ignoredVsyncFrames + 2)
+            << drawTicks << " ticks a frame";
+        EXPECT_EQ(ignored.selfPaced, 1);
+    }
 }
 
 TEST(FramePacer, UnpacedNeverWaits) {
