@@ -31,25 +31,23 @@ qv_await "$win" debug-off 10
 qv_toggle "$win" F1 debug-on
 qv_toggle "$win" F1 debug-off
 
-# The show switches the letterbox on by itself at the first row of order 2, two patterns into
-# the music (about 15 s), and not again for the next 107 s, so from there on only F4 can take
-# it away and bring it back. It must be seen: a show that takes that row and shows no
-# letterbox fails here. A show that falls behind the music (a busy machine, a frame over
-# 120 ms) skips the rows it drew no frame in, and their cues with them: then the song's next
-# pass brings order 2 again (123 s later). The rows reported tell when the show took the row;
-# meanwhile no screenshot is judged, which would take the processor from the show.
-took_order2() { grep -c '^row drawn [0-9]* 2 0$' "$QV_WORK/stderr"; }
+# The show switches the letterbox on by itself from order 2, two patterns into the music
+# (about 15 s), and not again for the next 107 s, so from there on only F4 can take it away
+# and bring it back. It must be seen: a show that reaches order 2 and shows no letterbox fails
+# here. A show that falls behind the music (a busy machine, a frame over 120 ms) may draw no
+# frame in order 2's first row: its first frame in order 2 or later sets the scene all the
+# same. The rows reported tell when the show got there; meanwhile no screenshot is judged,
+# which would take the processor from the show.
+reached_order2() { awk '$1 == "row" && $2 == "drawn" && $4 >= 2 {n++} END {print n + 0}' "$QV_WORK/stderr"; }
 end=$((musicSeen + 170))
-until [ "$(took_order2)" -ge 1 ]; do
+until [ "$(reached_order2)" -ge 1 ]; do
     kill -0 "$QV_PID" 2>/dev/null || fail "the intro ended while waiting for order 2"
     [ $SECONDS -lt $end ] ||
-        fail "the show took order 2's first row in neither of two passes of the song (it fell behind the music); $(tail -n 3 "$QV_WORK/stderr" | tr '\n' ' ')"
+        fail "the show drew no frame in order 2 or later within 170 s of the music; $(tail -n 3 "$QV_WORK/stderr" | tr '\n' ' ')"
     sleep 0.2
 done
-[ $((SECONDS - musicSeen)) -lt 60 ] ||
-    echo "note: the show took order 2's first row only in the song's second pass (it fell behind the music in the first)" >&2
 qv_look "$win" letterbox-on 20 ||
-    fail "the show took order 2's first row, whose cue switches the letterbox on, and no letterbox came within 20 s; last picture: $QV_MEASURES ($QV_WORK/not-letterbox-on.png)"
+    fail "the show reached order 2, whose cues switch the letterbox on, and no letterbox came within 20 s; last picture: $QV_MEASURES ($QV_WORK/not-letterbox-on.png)"
 qv_toggle "$win" F4 letterbox-off
 qv_toggle "$win" F4 letterbox-on
 
