@@ -124,8 +124,8 @@
   const events = [];
   // Keys whose browser meaning (help, find, scrolling, leaving full screen) the show takes over.
   const showKeys = new Set([8, 9, 13, 27, 32, 37, 38, 39, 40, 112, 113, 114, 115]);
-  // While the program has a display open: {canvas, fullscreen, leaving, settling, pending}
-  // (see the stage below).
+  // While the program has a display open: {canvas, fullscreen, leaving, settling, pending,
+  // device} (see the stage below).
   let display = null;
 
   function keyEvent(kind, event) {
@@ -224,7 +224,8 @@
     // size it ends at counts.
     if (display.settling) return;
     const device = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-    shownAt(measured(display.canvas, device && [device.inlineSize, device.blockSize]));
+    display.device = device ? [device.inlineSize, device.blockSize] : null;
+    shownAt(measured(display.canvas, display.device));
   }) : null;
 
   function observe(canvas) {
@@ -236,11 +237,11 @@
     }
   }
 
-  // The window follows the page's size; without a ResizeObserver these events also stand in
-  // for it.
+  // The window follows the page's size. A zoom changes the ratio and perhaps no CSS size, which
+  // a browser without the device-pixel box does not observe: the size is measured here too.
   function relayout() {
     fitWindow();
-    if (display && !observer && !display.settling) shownAt(measured(display.canvas));
+    if (display && !display.settling) shownAt(measured(display.canvas, display.device));
   }
   window.addEventListener('resize', relayout);
   window.addEventListener('orientationchange', relayout);
@@ -255,7 +256,7 @@
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     old.replaceWith(canvas);
     if (observer) observer.disconnect();
-    const owner = (display = {canvas, fullscreen, leaving: false, settling: false, pending: null});
+    const owner = (display = {canvas, fullscreen, leaving: false, settling: false, pending: null, device: null});
     fitWindow();
     const stage = byId('stage');
     const request = stage.requestFullscreen || stage.webkitRequestFullscreen;
@@ -264,11 +265,15 @@
     // there is none to ask for, the show fills the page at once.
     [canvas.width, canvas.height] = asking ? [width, height] : measured(canvas);
     if (asking) {
-      // Refused without a recent gesture; the show then fills the page instead.
+      // Refused without a recent gesture; the show then fills the page instead. Granted, the
+      // browser may still be resizing its window to the screen: observed afresh, the canvas
+      // reports the size it has at the next layout, and any change after.
       const settled = () => {
         if (display !== owner) return;
         owner.settling = false;
-        shownAt(measured(canvas));
+        if (!observer) return shownAt(measured(canvas));
+        observer.unobserve(canvas);
+        observe(canvas);
       };
       const asked = request.call(stage, {navigationUI: 'hide'});
       if (asked && asked.then) {

@@ -642,37 +642,59 @@ def shot_at_scale(page):
 
 
 READOUT_BLOCK_INK = 24  # of a 16 x 16 block's pixels, where F1 brightened a block of the read-out
+# Glyph pixels the taps' read-out must share with F1's: the read-out's fixed text alone (its
+# frame, title and labels) has several thousand at the phone's size.
+READOUT_HITS = 1500
 
 
 def readout_by_tap(page, how):
     """A tap on the show brightens what F1 brightens (the read-out's glyphs), and a second tap
-    takes it away; with no tap the same three pictures show no such ink."""
-    def triple(act):
-        pictures = [shot_at_scale(page)]
-        for _ in range(2):
-            act()
+    takes it away; with no tap the same pictures show no such ink. The tunnel behind moves
+    between the pictures: two pictures on each side stand for the background, so that a star
+    passing by is seldom taken for ink."""
+    def pictures_around(act):
+        def settle():
             frames = page.evaluate("qv.frames")
             time.sleep(0.5)  # a tap is a tap once no second one follows it
             page.wait_for(f"qv.frames >= {frames + 2}", timeout=30)
-            pictures.append(shot_at_scale(page))
-        return ink(*pictures)
+
+        def two():
+            first = shot_at_scale(page)
+            frames = page.evaluate("qv.frames")
+            page.wait_for(f"qv.frames >= {frames + 1}", timeout=30)
+            return [first, shot_at_scale(page)]
+
+        before = two()
+        act()
+        settle()
+        shown = shot_at_scale(page)
+        act()
+        settle()
+        return ink(max_picture(before), shown, max_picture(two()))
+
+    def max_picture(pictures):
+        # The brighter of the two pictures, pixel by pixel, as ink() takes the brighter of its two.
+        return np.where((P.luma(pictures[0]) >= P.luma(pictures[1]))[..., None], pictures[0], pictures[1])
 
     x, y = page.centre("#canvas")
-    tapped = triple(lambda: page.touch(x, y))
-    keyed = triple(lambda: page.tap("F1"))
-    still = triple(lambda: None)
+    tapped = pictures_around(lambda: page.touch(x, y))
+    keyed = pictures_around(lambda: page.tap("F1"))
+    still = pictures_around(lambda: None)
 
     # Where the read-out is: the blocks F1 inked densely (its glyphs), wherever the layout puts
-    # them. The moving tunnel leaves some ink everywhere, thinly.
+    # them. The moving tunnel leaves some ink everywhere, thinly and at random pixels; the
+    # read-out's glyphs ink the same pixels each time it shows.
     def per_block(m):
         h, w = m.shape
         return m.reshape(h // BLOCK, BLOCK, w // BLOCK, BLOCK).sum(axis=(1, 3))
 
-    text = per_block(keyed) >= READOUT_BLOCK_INK
-    there = {name: int(per_block(m)[text].sum()) for name, m in (("taps", tapped), ("F1", keyed), ("neither", still))}
-    check(text.sum() >= 8 and there["taps"] >= 0.5 * there["F1"] and there["taps"] > 3 * there["neither"],
+    text = np.repeat(np.repeat(per_block(keyed) >= READOUT_BLOCK_INK, BLOCK, axis=0), BLOCK, axis=1)
+    glyphs = keyed & text
+    hits = {name: int((m & glyphs).sum()) for name, m in (("taps", tapped), ("neither", still))}
+    check(hits["taps"] >= READOUT_HITS and hits["taps"] > 3 * hits["neither"],
           f"{how}: a tap shows the read-out as F1 does, and a tap again takes it away",
-          f"{int(text.sum())} blocks of the read-out's ink; ink there: " + ", ".join(f"{k} {v}" for k, v in there.items()))
+          f"{int(glyphs.sum())} pixels of the read-out's ink by F1; of them inked by the taps {hits['taps']}, "
+          f"with neither {hits['neither']}")
 
 
 def double_tap(page):
