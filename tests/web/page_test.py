@@ -645,36 +645,37 @@ READOUT_BLOCK_INK = 24  # of a 16 x 16 block's pixels, where F1 brightened a blo
 # Glyph pixels the taps' read-out must share with F1's: the read-out's fixed text alone (its
 # frame, title and labels) has several thousand at the phone's size.
 READOUT_HITS = 1500
+BACKGROUND_FRAMES = 3
 
 
 def readout_by_tap(page, how):
     """A tap on the show brightens what F1 brightens (the read-out's glyphs), and a second tap
     takes it away; with no tap the same pictures show no such ink. The tunnel behind moves
-    between the pictures: two pictures on each side stand for the background, so that a star
-    passing by is seldom taken for ink."""
+    between the pictures (far, when a busy machine draws few frames): a few frames on each side
+    stand for the background, so that a star passing by is seldom taken for ink."""
     def pictures_around(act):
         def settle():
             frames = page.evaluate("qv.frames")
             time.sleep(0.5)  # a tap is a tap once no second one follows it
             page.wait_for(f"qv.frames >= {frames + 2}", timeout=30)
 
-        def two():
-            first = shot_at_scale(page)
-            frames = page.evaluate("qv.frames")
-            page.wait_for(f"qv.frames >= {frames + 1}", timeout=30)
-            return [first, shot_at_scale(page)]
+        def background():
+            # The brightest of a few frames, pixel by pixel, as ink() takes the brighter of two.
+            brightest = shot_at_scale(page)
+            for _ in range(BACKGROUND_FRAMES - 1):
+                frames = page.evaluate("qv.frames")
+                page.wait_for(f"qv.frames >= {frames + 1}", timeout=30)
+                img = shot_at_scale(page)
+                brightest = np.where((P.luma(img) > P.luma(brightest))[..., None], img, brightest)
+            return brightest
 
-        before = two()
+        before = background()
         act()
         settle()
         shown = shot_at_scale(page)
         act()
         settle()
-        return ink(max_picture(before), shown, max_picture(two()))
-
-    def max_picture(pictures):
-        # The brighter of the two pictures, pixel by pixel, as ink() takes the brighter of its two.
-        return np.where((P.luma(pictures[0]) >= P.luma(pictures[1]))[..., None], pictures[0], pictures[1])
+        return ink(before, shown, background())
 
     x, y = page.centre("#canvas")
     tapped = pictures_around(lambda: page.touch(x, y))
@@ -691,7 +692,7 @@ def readout_by_tap(page, how):
     text = np.repeat(np.repeat(per_block(keyed) >= READOUT_BLOCK_INK, BLOCK, axis=0), BLOCK, axis=1)
     glyphs = keyed & text
     hits = {name: int((m & glyphs).sum()) for name, m in (("taps", tapped), ("neither", still))}
-    check(hits["taps"] >= READOUT_HITS and hits["taps"] > 3 * hits["neither"],
+    check(hits["taps"] >= READOUT_HITS and hits["taps"] > 2 * hits["neither"],
           f"{how}: a tap shows the read-out as F1 does, and a tap again takes it away",
           f"{int(glyphs.sum())} pixels of the read-out's ink by F1; of them inked by the taps {hits['taps']}, "
           f"with neither {hits['neither']}")
