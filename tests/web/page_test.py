@@ -23,7 +23,7 @@ keyboard) gives the show at its size, and Escape ends it.
 touch: the page on phones' and tablets' screens with touch (chromium's device emulation, a
 table of screens): a tap on No gives a window that fits the screen (640 x 480 CSS pixels or
 less, its aspect kept) in device pixels, and the show drawn at that size; turning the device
-re-fits it and the show follows; a tap shows and hides the read-out as F1 does; a double tap
+re-fits it and the show follows; a tap is F1 (the read-out) for the show; a double tap
 takes the show to full screen (the screen in device pixels, in either orientation) and back;
 a swipe scrolls nothing; a long press or the close control ends the show as Escape does.
 
@@ -634,72 +634,42 @@ def stage_fits(page, how, width, height, ratio, full):
     return s
 
 
-def shot_at_scale(page):
-    """The canvas's picture in device pixels, cut to whole 16-pixel blocks for ink()."""
-    img = P.decode(page.screenshot("#canvas"))
-    h, w = img.shape[:2]
-    return img[: h - h % BLOCK, : w - w % BLOCK]
+# The events the program takes from the page, as it takes them (its calls of the page's
+# nextEvent): kind * 65536 + key.
+WATCH_EVENTS = """(() => { if (!window.qvTaken) { window.qvTaken = []; const take = qvPage.nextEvent;
+    qvPage.nextEvent = () => { const e = take(); if (e) qvTaken.push(e); return e; }; }
+    qvTaken.length = 0; return true; })()"""
+KEY_DOWN = 1
 
 
-READOUT_BLOCK_INK = 24  # of a 16 x 16 block's pixels, where F1 brightened a block of the read-out
-# Glyph pixels the taps' read-out must share with F1's: the read-out's fixed text alone (its
-# frame, title and labels) has several thousand at the phone's size.
-READOUT_HITS = 1500
-BACKGROUND_FRAMES = 3
+def taken_keys(page):
+    """The keys the program has taken down since WATCH_EVENTS, once it has drawn again."""
+    frames = page.evaluate("qv.frames")
+    time.sleep(0.6)  # a tap is a tap once no second one follows it
+    page.wait_for(f"qv.frames >= {frames + 2}", timeout=30)
+    return [e & 0xffff for e in page.evaluate("qvTaken") if e >> 16 == KEY_DOWN]
 
 
-def readout_by_tap(page, how):
-    """A tap on the show brightens what F1 brightens (the read-out's glyphs), and a second tap
-    takes it away; with no tap the same pictures show no such ink. The tunnel behind moves
-    between the pictures (far, when a busy machine draws few frames): a few frames on each side
-    stand for the background, so that a star passing by is seldom taken for ink."""
-    def pictures_around(act):
-        def settle():
-            frames = page.evaluate("qv.frames")
-            time.sleep(0.5)  # a tap is a tap once no second one follows it
-            page.wait_for(f"qv.frames >= {frames + 2}", timeout=30)
-
-        def background():
-            # The brightest of a few frames, pixel by pixel, as ink() takes the brighter of two.
-            brightest = shot_at_scale(page)
-            for _ in range(BACKGROUND_FRAMES - 1):
-                frames = page.evaluate("qv.frames")
-                page.wait_for(f"qv.frames >= {frames + 1}", timeout=30)
-                img = shot_at_scale(page)
-                brightest = np.where((P.luma(img) > P.luma(brightest))[..., None], img, brightest)
-            return brightest
-
-        before = background()
-        act()
-        settle()
-        shown = shot_at_scale(page)
-        act()
-        settle()
-        return ink(before, shown, background())
-
+def taps_act_as_keys(page, how):
+    """A tap is the read-out's key (F1) for the program, once per tap (judged by what reaches
+    the program; what F1 then does to the picture is the show test's)."""
+    page.evaluate(WATCH_EVENTS)
     x, y = page.centre("#canvas")
-    tapped = pictures_around(lambda: page.touch(x, y))
-    keyed = pictures_around(lambda: page.tap("F1"))
-    still = pictures_around(lambda: None)
-
-    # Where the read-out is: the blocks F1 inked densely (its glyphs), wherever the layout puts
-    # them. The moving tunnel leaves some ink everywhere, thinly and at random pixels; the
-    # read-out's glyphs ink the same pixels each time it shows.
-    def per_block(m):
-        h, w = m.shape
-        return m.reshape(h // BLOCK, BLOCK, w // BLOCK, BLOCK).sum(axis=(1, 3))
-
-    text = np.repeat(np.repeat(per_block(keyed) >= READOUT_BLOCK_INK, BLOCK, axis=0), BLOCK, axis=1)
-    glyphs = keyed & text
-    hits = {name: int((m & glyphs).sum()) for name, m in (("taps", tapped), ("neither", still))}
-    check(hits["taps"] >= READOUT_HITS and hits["taps"] > 2 * hits["neither"],
-          f"{how}: a tap shows the read-out as F1 does, and a tap again takes it away",
-          f"{int(glyphs.sum())} pixels of the read-out's ink by F1; of them inked by the taps {hits['taps']}, "
-          f"with neither {hits['neither']}")
+    page.touch(x, y)
+    first = taken_keys(page)
+    page.touch(x, y)
+    second = taken_keys(page)
+    check(first == [112] and second == [112, 112], f"{how}: a tap is F1 (the read-out) for the show, each time",
+          f"keys taken after one tap {first}, after two {second}")
 
 
-def double_tap(page):
+def double_tap(page, how):
+    """Two quick taps: Space for the show (full screen or window, which the stage checks
+    judge), and no F1."""
+    page.evaluate(WATCH_EVENTS)
     page.double_tap(*page.centre("#canvas"))
+    keys = taken_keys(page)
+    check(keys == [32], f"{how}: a double tap is Space for the show, and no F1", f"keys taken {keys}")
 
 
 def nothing_moved(page, how):
@@ -739,16 +709,15 @@ def on_touch_screens(page_dir):
                     check(False, f"{name}: a tap on No starts the show", str(e))
                     continue
                 stage_fits(page, f"{name} upright, No", width, height, ratio, False)
-                if name == "phone":
-                    readout_by_tap(page, name)
+                taps_act_as_keys(page, name)
                 page.emulate(height, width, ratio)
                 stage_fits(page, f"{name} turned, No", height, width, ratio, False)
                 nothing_moved(page, name)
-                double_tap(page)
+                double_tap(page, f"{name} turned")
                 stage_fits(page, f"{name} turned, after a double tap", height, width, ratio, True)
                 page.emulate(width, height, ratio)
                 stage_fits(page, f"{name} upright again, full screen", width, height, ratio, True)
-                double_tap(page)
+                double_tap(page, f"{name} upright, full screen")
                 stage_fits(page, f"{name} upright, a double tap again", width, height, ratio, False)
                 if name == "phone":
                     ended_by(page, f"{name}: a long press", lambda: page.touch(*page.centre("#canvas"), hold=1.2))
