@@ -118,12 +118,15 @@
   }
 
   // ---- Keys and the display's events ----
-  const EVENT_KEY_DOWN = 1, EVENT_KEY_UP = 2, EVENT_CLOSE = 3, EVENT_MINIMISED = 4, EVENT_RESTORED = 5;
-  const KEY_ESCAPE = 27;
+  const EVENT_KEY_DOWN = 1, EVENT_KEY_UP = 2, EVENT_CLOSE = 3, EVENT_MINIMISED = 4, EVENT_RESTORED = 5,
+    EVENT_RESIZED = 6;
+  const KEY_ESCAPE = 27, KEY_SPACE = 32, KEY_F1 = 112;
   const events = [];
   // Keys whose browser meaning (help, find, scrolling, leaving full screen) the show takes over.
   const showKeys = new Set([8, 9, 13, 27, 32, 37, 38, 39, 40, 112, 113, 114, 115]);
-  let display = null;  // {fullscreen, leaving} while the program has a display open
+  // While the program has a display open: {canvas, fullscreen, leaving, settling, pending,
+  // device} (see the stage below).
+  let display = null;
 
   function keyEvent(kind, event) {
     if (box) {
@@ -140,27 +143,108 @@
   window.addEventListener('keydown', (e) => keyEvent(EVENT_KEY_DOWN, e));
   window.addEventListener('keyup', (e) => keyEvent(EVENT_KEY_UP, e));
 
+  // A key pressed and let go at once, for what a touch screen does in place of the keyboard.
+  function pressKey(key) {
+    if (display) events.push(EVENT_KEY_DOWN * 65536 + key, EVENT_KEY_UP * 65536 + key);
+  }
+
   document.addEventListener('visibilitychange', () => {
     if (display) events.push((document.hidden ? EVENT_MINIMISED : EVENT_RESTORED) * 65536);
   });
 
-  // The browser leaves full screen by itself on Escape (and does not pass that Escape on):
-  // for the show that is the Escape that ends it.
-  document.addEventListener('fullscreenchange', () => {
-    if (!display || !display.fullscreen || document.fullscreenElement) return;
-    if (display.leaving) return;
-    events.push(EVENT_KEY_DOWN * 65536 + KEY_ESCAPE, EVENT_KEY_UP * 65536 + KEY_ESCAPE);
-  });
+  const fullscreenElement = () => document.fullscreenElement || document.webkitFullscreenElement || null;
+
+  // The browser leaves full screen by itself on Escape (and does not pass that Escape on), and
+  // a phone on its back gesture: for the show that is the Escape that ends it.
+  function fullscreenChanged() {
+    if (!display || !display.fullscreen || fullscreenElement()) return;
+    if (display.leaving || display.settling) return;
+    pressKey(KEY_ESCAPE);
+  }
+  document.addEventListener('fullscreenchange', fullscreenChanged);
+  document.addEventListener('webkitfullscreenchange', fullscreenChanged);
 
   window.addEventListener('pagehide', () => {
     if (display) events.push(EVENT_CLOSE * 65536);
   });
 
   // ---- The stage ----
+  // The canvas is drawn in device pixels at the size it is shown, so the show is sharp on any
+  // screen and at any zoom: its CSS size times devicePixelRatio, as the browser measures it
+  // (a ResizeObserver's device-pixel box, where the browser has one). A window is 640 x 480
+  // CSS pixels where the page has room for it and scaled down, its aspect kept, where it has
+  // not (a phone); full screen is the whole screen, or the whole page where the browser has no
+  // full screen for a canvas (Safari on iPhone) or refuses it. When the size changes (the
+  // phone turned, the window resized, the page zoomed) the page tells the program, and the
+  // canvas takes its new size only when the program takes that event: the program draws its
+  // next frame at the new size, and no frame is drawn at a size the canvas does not have.
   function screenSize() {
     const ratio = window.devicePixelRatio || 1;
     return [Math.round(screen.width * ratio), Math.round(screen.height * ratio)];
   }
+
+  const WINDOW_WIDTH = 640, WINDOW_HEIGHT = 480;
+
+  // The window's CSS size on the stage: at most 640 x 480, and never past the stage's edges.
+  function fitWindow() {
+    if (!display || display.fullscreen) return;
+    const room = byId('stage').getBoundingClientRect();
+    const scale = Math.min(1, room.width / WINDOW_WIDTH, room.height / WINDOW_HEIGHT);
+    display.canvas.style.width = WINDOW_WIDTH * scale + 'px';
+    display.canvas.style.height = WINDOW_HEIGHT * scale + 'px';
+  }
+
+  // The canvas's size in device pixels as it is laid out now: its CSS size times the ratio,
+  // or the browser's own count of the device pixels it covers where that is at hand and agrees
+  // (it knows how the edges fall on the pixel grid; a browser emulating a device's pixel ratio
+  // counts CSS pixels there).
+  function measured(canvas, device) {
+    const ratio = window.devicePixelRatio || 1;
+    const r = canvas.getBoundingClientRect();
+    const size = [Math.max(1, Math.round(r.width * ratio)), Math.max(1, Math.round(r.height * ratio))];
+    if (device && Math.abs(device[0] - size[0]) <= 2 && Math.abs(device[1] - size[1]) <= 2) return device;
+    return size;
+  }
+
+  // The size the canvas is shown at changed: the program hears of it once, however many
+  // changes come before it looks.
+  function shownAt(size) {
+    if (!display) return;
+    const canvas = display.canvas;
+    const now = display.pending || [canvas.width, canvas.height];
+    if (size[0] === now[0] && size[1] === now[1]) return;
+    if (!display.pending) events.push(EVENT_RESIZED * 65536);
+    display.pending = size;
+  }
+
+  const observer = window.ResizeObserver ? new ResizeObserver((entries) => {
+    const entry = entries[entries.length - 1];
+    if (!display || entry.target !== display.canvas) return;
+    // While the browser goes full screen the canvas passes through the page's size: only the
+    // size it ends at counts.
+    if (display.settling) return;
+    const device = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+    display.device = device ? [device.inlineSize, device.blockSize] : null;
+    shownAt(measured(display.canvas, display.device));
+  }) : null;
+
+  function observe(canvas) {
+    if (!observer) return;
+    try {
+      observer.observe(canvas, {box: 'device-pixel-content-box'});
+    } catch (e) {
+      observer.observe(canvas);  // a browser without the device-pixel box: CSS size x ratio
+    }
+  }
+
+  // The window follows the page's size. A zoom changes the ratio and perhaps no CSS size, which
+  // a browser without the device-pixel box does not observe: the size is measured here too.
+  function relayout() {
+    fitWindow();
+    if (display && !display.settling) shownAt(measured(display.canvas, display.device));
+  }
+  window.addEventListener('resize', relayout);
+  window.addEventListener('orientationchange', relayout);
 
   // A new canvas for each display: a WebGL context lives as long as its canvas, and a new
   // display must start from GL's defaults, as a new window does on the desktop.
@@ -168,29 +252,132 @@
     const old = byId('canvas');
     const canvas = document.createElement('canvas');
     canvas.id = 'canvas';
-    canvas.width = width;
-    canvas.height = height;
     canvas.className = fullscreen ? 'fullscreen' : 'window';
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     old.replaceWith(canvas);
-    display = {fullscreen, leaving: false};
+    if (observer) observer.disconnect();
+    const owner = (display = {canvas, fullscreen, leaving: false, settling: false, pending: null, device: null});
+    fitWindow();
     const stage = byId('stage');
-    if (fullscreen && document.fullscreenElement !== stage && stage.requestFullscreen) {
-      // Refused without a recent gesture; the show then fills the page instead.
-      stage.requestFullscreen({navigationUI: 'hide'}).catch(() => {});
+    const request = stage.requestFullscreen || stage.webkitRequestFullscreen;
+    const asking = fullscreen && request && fullscreenElement() !== stage;
+    // Full screen starts at the screen's size, which the browser's full screen will have; where
+    // there is none to ask for, the show fills the page at once.
+    [canvas.width, canvas.height] = asking ? [width, height] : measured(canvas);
+    if (asking) {
+      // Refused without a recent gesture; the show then fills the page instead. Granted, the
+      // browser may still be resizing its window to the screen: observed afresh, the canvas
+      // reports the size it has at the next layout, and any change after.
+      const settled = () => {
+        if (display !== owner) return;
+        owner.settling = false;
+        if (!observer) return shownAt(measured(canvas));
+        observer.unobserve(canvas);
+        observe(canvas);
+      };
+      const asked = request.call(stage, {navigationUI: 'hide'});
+      if (asked && asked.then) {
+        owner.settling = true;
+        asked.then(settled, settled);
+      }
     }
+    observe(canvas);
+    showClose();
     return true;
   }
 
   function closeDisplay() {
     if (!display) return;
-    if (display.fullscreen && document.fullscreenElement) {
+    if (observer) observer.disconnect();
+    if (display.fullscreen && fullscreenElement()) {
       display.leaving = true;
-      document.exitFullscreen().catch(() => {});
+      const exit = document.exitFullscreen || document.webkitExitFullscreen;
+      const left = exit.call(document);
+      if (left && left.catch) left.catch(() => {});
     }
     display = null;
     events.length = 0;
+    showClose();
   }
+
+  // The canvas's size in device pixels, as the program draws it.
+  function displaySize() {
+    return display ? [display.canvas.width, display.canvas.height] : [0, 0];
+  }
+
+  // The program takes its events here; a size change takes effect on the canvas now.
+  function nextEvent() {
+    const event = events.length ? events.shift() : 0;
+    if (event === EVENT_RESIZED * 65536 && display && display.pending) {
+      [display.canvas.width, display.canvas.height] = display.pending;
+      display.pending = null;
+    }
+    return event;
+  }
+
+  // ---- Touch ----
+  // What a finger on the stage does in place of the keys:
+  // - a tap shows or hides the read-out (F1),
+  // - a double tap switches between full screen and the window (Space),
+  // - a long press (held 0.8 s, ending as the finger lifts), or the close control (shown once
+  //   the screen has been touched), ends the show as Escape does.
+  // The stage takes no scrolling, zooming, text selection or callout menu from a touch (CSS
+  // touch-action and user-select, and the events below for browsers that ignore those).
+  const TAP_MS = 500, DOUBLE_TAP_MS = 350, LONG_PRESS_MS = 800, SLOP_PX = 12;
+  let touchSeen = window.matchMedia ? matchMedia('(pointer: coarse)').matches : false;
+  let finger = null;  // {id, x, y, at} while one finger is down and has not moved away
+  let lastTap = null;  // {x, y, at, single: timer} of a tap that may still become a double tap
+
+  function showClose() {
+    byId('close').style.display = touchSeen && display ? '' : 'none';
+  }
+
+  const stage = byId('stage');
+  stage.addEventListener('pointerdown', (e) => {
+    if (e.pointerType !== 'touch') return;
+    touchSeen = true;
+    showClose();
+    // A second finger makes no gesture of ours.
+    finger = display && e.isPrimary ? {id: e.pointerId, x: e.clientX, y: e.clientY, at: e.timeStamp} : null;
+  });
+  stage.addEventListener('pointermove', (e) => {
+    if (finger && e.pointerId === finger.id && Math.hypot(e.clientX - finger.x, e.clientY - finger.y) > SLOP_PX)
+      finger = null;
+  });
+  stage.addEventListener('pointercancel', () => (finger = null));
+  // Gestures are told apart by the events' own times, not by timers on the page's thread: a
+  // page busy drawing a large frame takes the lifting finger late, and a quick tap must not
+  // turn into a long press for that. So a long press ends the show as the finger lifts.
+  stage.addEventListener('pointerup', (e) => {
+    if (!finger || e.pointerId !== finger.id) return;
+    const down = finger;
+    finger = null;
+    const held = e.timeStamp - down.at;
+    if (held >= LONG_PRESS_MS) return pressKey(KEY_ESCAPE);
+    if (held >= TAP_MS) return;
+    const tap = {x: down.x, y: down.y, at: e.timeStamp};
+    const near = lastTap && Math.hypot(tap.x - lastTap.x, tap.y - lastTap.y) < 4 * SLOP_PX;
+    if (near && tap.at - lastTap.at < DOUBLE_TAP_MS) {
+      clearTimeout(lastTap.single);
+      lastTap = null;
+      pressKey(KEY_SPACE);  // still a gesture: the browser lets the program go full screen
+      return;
+    }
+    if (lastTap) clearTimeout(lastTap.single);
+    lastTap = tap;
+    tap.single = setTimeout(() => {
+      if (lastTap === tap) lastTap = null;
+      pressKey(KEY_F1);
+    }, DOUBLE_TAP_MS);
+  });
+  // Scrolling and Safari's own pinch, where touch-action is not heeded.
+  stage.addEventListener('touchmove', (e) => e.preventDefault(), {passive: false});
+  stage.addEventListener('gesturestart', (e) => e.preventDefault());
+  stage.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  const close = byId('close');
+  close.addEventListener('pointerdown', (e) => e.stopPropagation());
+  close.addEventListener('click', () => pressKey(KEY_ESCAPE));
 
   function nextFrame() {
     qv.frames++;
@@ -386,11 +573,8 @@
 
   // What the program's backend calls (platform/web/*.cpp), and nothing else.
   window.qvPage = {
-    ask, screenSize, openDisplay, closeDisplay, nextFrame, waveOpen, waveStart, waveWritten,
-    wavePosition, waveReset, waveClose, ended,
-    nextEvent() {
-      return events.length ? events.shift() : 0;
-    },
+    ask, screenSize, openDisplay, closeDisplay, displaySize, nextEvent, nextFrame, waveOpen, waveStart,
+    waveWritten, wavePosition, waveReset, waveClose, ended,
   };
 
   // ---- Loading ----

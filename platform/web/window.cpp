@@ -7,10 +7,13 @@
 // hand the page back to the browser until then (the build's Asyncify). The page's side of
 // every call is `qvPage` in page.js.
 //
-// Sizes: a window is its size in canvas pixels, shown at as many CSS pixels, so the show
-// keeps its desktop pixels on any screen (a screen with two device pixels to a CSS pixel
-// magnifies them, sharp). Full screen is the screen's size in device pixels, so the show
-// draws every pixel the screen has, as the desktop's full-screen mode does.
+// Sizes: the canvas is drawn in device pixels at the size it is shown, so the picture is sharp
+// on any screen. A window is shown at its size in CSS pixels (640 x 480), or scaled down with
+// its aspect kept where the page has less room (a phone); full screen is the screen, or the
+// page where the browser gives a canvas no full screen. The size the program draws at is the
+// canvas's: platformDisplaySize tells it, and EVENT_RESIZED comes when it changes (a phone
+// turned, the browser's window resized or zoomed). At one device pixel to a CSS pixel a window
+// is exactly the 640 x 480 pixels asked for.
 #include "platform/window.h"
 
 #include <emscripten.h>
@@ -26,8 +29,6 @@
 
 struct PlatformDisplay {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context;
-    int32_t width;
-    int32_t height;
     bool fullscreen;
 };
 
@@ -55,6 +56,8 @@ EM_JS(int, pageOpenDisplay, (int width, int height, int fullscreen), {
     return qvPage.openDisplay(width, height, !!fullscreen) ? 1 : 0;
 });
 EM_JS(void, pageCloseDisplay, (), { qvPage.closeDisplay(); });
+EM_JS(int, pageDisplayWidth, (), { return qvPage.displaySize()[0]; });
+EM_JS(int, pageDisplayHeight, (), { return qvPage.displaySize()[1]; });
 EM_JS(int, pageNextEvent, (), { return qvPage.nextEvent(); });
 EM_JS(void, pageSetTitle, (const char* caption), { document.title = UTF8ToString(caption); });
 EM_JS(void, pageEnded, (), { qvPage.ended(null); });
@@ -85,7 +88,7 @@ int32_t platformOpenDisplay(const PlatformDisplayRequest* request, PlatformDispl
     if (request->fullscreen && platformFault("mode")) return OPEN_FAILED_MODE;
     if (platformFault("window") || !pageOpenDisplay(request->width, request->height, request->fullscreen))
         return OPEN_FAILED_WINDOW;
-    theDisplay = {0, request->width, request->height, request->fullscreen != 0};
+    theDisplay = {0, request->fullscreen != 0};
     displayOpen = true;
     *display = &theDisplay;
     pageSetTitle(request->caption);
@@ -145,8 +148,9 @@ int32_t platformRefreshRate(PlatformDisplay*) {
 }
 
 void platformDisplaySize(PlatformDisplay* display, int32_t* width, int32_t* height) {
-    *width = display ? display->width : 0;
-    *height = display ? display->height : 0;
+    // The canvas's own size: the page changes it only as it hands over EVENT_RESIZED.
+    *width = display ? pageDisplayWidth() : 0;
+    *height = display ? pageDisplayHeight() : 0;
 }
 
 int32_t platformOpenDisplayCount() {

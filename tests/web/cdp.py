@@ -133,6 +133,10 @@ class Browser:
             self._cond.notify_all()
 
     def send(self, method, params=None, session=None, timeout=30):
+        return self.reply(self.post(method, params, session), method, timeout)
+
+    def post(self, method, params=None, session=None):
+        """Sends a command without waiting for its reply: its number, for reply()."""
         with self._lock:
             self._next_id += 1
             ident = self._next_id
@@ -145,6 +149,9 @@ class Browser:
                 data = data[os.write(self._to_browser, data):]
         except OSError as e:
             raise CdpError(f"{method}: the browser went away ({e}; {self.log_tail()})") from None
+        return ident
+
+    def reply(self, ident, method, timeout=30):
         deadline = time.monotonic() + timeout
         with self._cond:
             while ident not in self._replies:
@@ -297,6 +304,50 @@ class Page:
             down["text"] = key
         self.send("Input.dispatchKeyEvent", down)
         self.send("Input.dispatchKeyEvent", dict(common, type="keyUp"))
+
+    def double_tap(self, x, y):
+        """Two quick taps, sent together so that a busy browser does not spread them apart."""
+        sent = []
+        for _ in range(2):
+            for kind, points in (("touchStart", [{"x": x, "y": y}]), ("touchEnd", [])):
+                sent.append(self.browser.post("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points},
+                                              self.session))
+        for ident in sent:
+            self.browser.reply(ident, "Input.dispatchTouchEvent")
+
+    def touch(self, x, y, hold=0.0):
+        """A finger on the screen at (x, y) in CSS pixels, lifted after `hold` seconds (0: a
+        quick tap, its two events sent together so that a busy browser does not spread them
+        apart)."""
+        if hold:
+            self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+            time.sleep(hold)
+            self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+            return
+        sent = [self.browser.post("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points}, self.session)
+                for kind, points in (("touchStart", [{"x": x, "y": y}]), ("touchEnd", []))]
+        for ident in sent:
+            self.browser.reply(ident, "Input.dispatchTouchEvent")
+
+    def centre(self, selector):
+        """The middle of the element's box in CSS pixels."""
+        box = self.evaluate(f"""(() => {{ const e = document.querySelector({json.dumps(selector)});
+            if (!e) return null; const r = e.getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2]; }})()""")
+        if not box:
+            raise CdpError(f"no element {selector}")
+        return box
+
+    def emulate(self, width, height, scale, touch=True, angle=None):
+        """A phone's or tablet's screen: WIDTH x HEIGHT CSS pixels of SCALE device pixels each,
+        a mobile viewport, touch; `angle` (0 or 90) the screen's orientation. Called again with
+        the sides swapped, it rotates the device."""
+        angle = (0 if height >= width else 90) if angle is None else angle
+        self.send("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": True,
+            "screenWidth": width, "screenHeight": height,
+            "screenOrientation": {"type": "portraitPrimary" if angle == 0 else "landscapePrimary", "angle": angle}})
+        self.send("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
 
     def screenshot(self, selector="#canvas"):
         """PNG bytes of the element's box on the screen, at one device pixel per CSS pixel."""

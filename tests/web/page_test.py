@@ -4,6 +4,7 @@ SwiftShader, driven through its DevTools protocol, the page served by a plain lo
 
     page_test.py show PAGE_DIR CAPTURE XMRENDER MODULE INTRO
     page_test.py answers PAGE_DIR
+    page_test.py touch PAGE_DIR
     page_test.py play PAGE_DIR SECONDS
 
 show: one run as a person would see it: the page loads with no error and asks its question;
@@ -18,6 +19,13 @@ Escape ends the show: the page says so, offers to start again, and mixes no more
 
 answers: each way to answer the question (the buttons, and Escape, Enter, N, Y from the
 keyboard) gives the show at its size, and Escape ends it.
+
+touch: the page on phones' and tablets' screens with touch (chromium's device emulation, a
+table of screens): a tap on No gives a window that fits the screen (640 x 480 CSS pixels or
+less, its aspect kept) in device pixels, and the show drawn at that size; turning the device
+re-fits it and the show follows; a tap is F1 (the read-out) for the show; a double tap
+takes the show to full screen (the screen in device pixels, in either orientation) and back;
+a swipe scrolls nothing; a long press or the close control ends the show as Escape does.
 
 play: the show with its sound on for SECONDS of music, then Escape (for pulse_sound.sh, which
 records what the sound server played).
@@ -87,8 +95,12 @@ def canvas_size(page):
         return [c.width, c.height, Math.round(r.width), Math.round(r.height), devicePixelRatio]; })()""")
 
 
-def open_page(browser, server):
+def open_page(browser, server, screen=None):
+    """The page loaded, on a phone's or tablet's screen (width, height, device pixels per CSS
+    pixel) when one is given."""
     page = browser.new_page()
+    if screen:
+        page.emulate(*screen)
     page.navigate(server.url("index.html?test"))
     try:
         page.wait_for("window.qv && qv.state !== 'loading'", timeout=60)
@@ -571,6 +583,152 @@ def answers(page_dir):
                 check(not page.problems(), f"{how}: no console error or exception", listed(page.problems()))
 
 
+# --- phones and tablets -----------------------------------------------------------------------
+# Screens with touch: CSS pixels across and down, device pixels per CSS pixel, as a device
+# held upright. The phone has less room than 640 x 480 either way up; the tablet has room for
+# it and draws it in twice as many device pixels each way.
+SCREENS = [
+    ("phone", 390, 844, 3),
+    ("tablet", 768, 1024, 2),
+]
+
+# The canvas as the page lays it out, its pixels, and the GL viewport the program drew its
+# last frame with (the show's size: every frame ends with the viewport of its whole picture).
+STAGE = """(() => { const c = document.getElementById('canvas'); const r = c.getBoundingClientRect();
+    const gl = c.getContext('webgl'); const v = gl ? Array.from(gl.getParameter(gl.VIEWPORT)) : null;
+    return {css: [r.left, r.top, r.width, r.height], pixels: [c.width, c.height], viewport: v,
+            view: [innerWidth, innerHeight], ratio: devicePixelRatio, full: c.className === 'fullscreen',
+            scroll: [scrollX, scrollY], zoom: visualViewport ? visualViewport.scale : 1}; })()"""
+
+
+def stage_fits(page, how, width, height, ratio, full):
+    """The canvas on a WIDTH x HEIGHT screen: inside it, drawn in device pixels at the size it
+    is shown, and the show drawn at that size. A window is 640 x 480 CSS pixels where the
+    screen has room, else as large as fits with its aspect kept; full screen is the screen."""
+    if full:
+        want = [width, height]
+    else:
+        scale = min(1, width / 640, height / 480)
+        want = [640 * scale, 480 * scale]
+    # The program takes a new size at its next frame, which may be a while on a slow machine.
+    settled = f"""(() => {{ const s = {STAGE}; return s.full === {str(full).lower()} && s.viewport &&
+        s.viewport[2] === s.pixels[0] && s.viewport[3] === s.pixels[1] &&
+        Math.abs(s.pixels[0] - s.css[2] * s.ratio) <= 1 && Math.abs(s.pixels[1] - s.css[3] * s.ratio) <= 1; }})()"""
+    frames = page.evaluate("qv.frames")
+    try:
+        page.wait_for(f"qv.frames >= {frames + 2} && {settled}", timeout=60, interval=0.2)
+    except cdp.CdpError:
+        pass  # judged below, with what was seen
+    s = page.evaluate(STAGE)
+    x, y, w, h = s["css"]
+    seen = (f"canvas at ({x:.1f}, {y:.1f}) size {w:.1f} x {h:.1f} CSS pixels, {s['pixels'][0]} x {s['pixels'][1]} "
+            f"pixels, viewport {s['viewport']}, screen {s['view'][0]} x {s['view'][1]} at ratio {s['ratio']}")
+    check(s["view"] == [width, height] and s["ratio"] == ratio, f"{how}: the page is laid out for the screen", seen)
+    check(x >= -0.5 and y >= -0.5 and x + w <= width + 0.5 and y + h <= height + 0.5,
+          f"{how}: the canvas is inside the screen", seen)
+    check(s["full"] == full and abs(w - want[0]) <= 1 and abs(h - want[1]) <= 1,
+          f"{how}: the canvas is shown at {want[0]:.0f} x {want[1]:.0f} CSS pixels", seen)
+    check(all(abs(p - c * ratio) <= 1 for p, c in zip(s["pixels"], (w, h))),
+          f"{how}: the canvas has a pixel for each device pixel", seen)
+    check(s["viewport"] == [0, 0, *s["pixels"]], f"{how}: the show is drawn at the canvas's size", seen)
+    return s
+
+
+# The events the program takes from the page, as it takes them (its calls of the page's
+# nextEvent): kind * 65536 + key.
+WATCH_EVENTS = """(() => { if (!window.qvTaken) { window.qvTaken = []; const take = qvPage.nextEvent;
+    qvPage.nextEvent = () => { const e = take(); if (e) qvTaken.push(e); return e; }; }
+    qvTaken.length = 0; return true; })()"""
+KEY_DOWN = 1
+
+
+def taken_keys(page):
+    """The keys the program has taken down since WATCH_EVENTS, once it has drawn again."""
+    frames = page.evaluate("qv.frames")
+    time.sleep(0.6)  # a tap is a tap once no second one follows it
+    page.wait_for(f"qv.frames >= {frames + 2}", timeout=30)
+    return [e & 0xffff for e in page.evaluate("qvTaken") if e >> 16 == KEY_DOWN]
+
+
+def taps_act_as_keys(page, how):
+    """A tap is the read-out's key (F1) for the program, once per tap (judged by what reaches
+    the program; what F1 then does to the picture is the show test's)."""
+    page.evaluate(WATCH_EVENTS)
+    x, y = page.centre("#canvas")
+    page.touch(x, y)
+    first = taken_keys(page)
+    page.touch(x, y)
+    second = taken_keys(page)
+    check(first == [112] and second == [112, 112], f"{how}: a tap is F1 (the read-out) for the show, each time",
+          f"keys taken after one tap {first}, after two {second}")
+
+
+def double_tap(page, how):
+    """Two quick taps: Space for the show (full screen or window, which the stage checks
+    judge), and no F1."""
+    page.evaluate(WATCH_EVENTS)
+    page.double_tap(*page.centre("#canvas"))
+    keys = taken_keys(page)
+    check(keys == [32], f"{how}: a double tap is Space for the show, and no F1", f"keys taken {keys}")
+
+
+def nothing_moved(page, how):
+    """A finger's swipe across the show scrolls and zooms nothing, and selects nothing."""
+    x, y = page.centre("#canvas")
+    page.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+    for step in range(1, 6):
+        page.send("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [{"x": x - 30 * step, "y": y - 40 * step}]})
+    page.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+    time.sleep(0.3)
+    s = page.evaluate(STAGE)
+    selected = page.evaluate("String(getSelection())")
+    check(s["scroll"] == [0, 0] and s["zoom"] == 1 and selected == "", f"{how}: a swipe on the show scrolls, zooms "
+          "and selects nothing", f"scrolled to {s['scroll']}, zoom {s['zoom']}, selection {selected!r}")
+
+
+def ended_by(page, how, act):
+    act()
+    try:
+        page.wait_for("qv.state === 'ended'", timeout=15)
+    except cdp.CdpError as e:
+        return check(False, f"{how} ends the show", str(e))
+    check(page.evaluate("qv.exitCode") == 27 and visible(page, "#ended"),
+          f"{how} ends the show as Escape does (code 27, the page says so)", f"exitCode {page.evaluate('qv.exitCode')}")
+
+
+def on_touch_screens(page_dir):
+    with Server(page_dir) as server:
+        for name, width, height, ratio in SCREENS:
+            with cdp.Browser(width, height) as browser:
+                page = open_page(browser, server, (width, height, ratio))
+                question_shows(page)
+                page.touch(*page.centre("#no"))
+                try:
+                    page.wait_for("qv.state === 'running' && qv.frames >= 2", timeout=60)
+                except cdp.CdpError as e:
+                    check(False, f"{name}: a tap on No starts the show", str(e))
+                    continue
+                stage_fits(page, f"{name} upright, No", width, height, ratio, False)
+                taps_act_as_keys(page, name)
+                page.emulate(height, width, ratio)
+                stage_fits(page, f"{name} turned, No", height, width, ratio, False)
+                nothing_moved(page, name)
+                double_tap(page, f"{name} turned")
+                stage_fits(page, f"{name} turned, after a double tap", height, width, ratio, True)
+                page.emulate(width, height, ratio)
+                stage_fits(page, f"{name} upright again, full screen", width, height, ratio, True)
+                double_tap(page, f"{name} upright, full screen")
+                stage_fits(page, f"{name} upright, a double tap again", width, height, ratio, False)
+                if name == "phone":
+                    ended_by(page, f"{name}: a long press", lambda: page.touch(*page.centre("#canvas"), hold=1.2))
+                else:
+                    ok = visible(page, "#close")
+                    check(ok, f"{name}: the close control shows on a touch screen")
+                    if ok:
+                        ended_by(page, f"{name}: a tap on the close control", lambda: page.touch(*page.centre("#close")))
+                check(not page.problems(), f"{name}: no console error or exception", listed(page.problems()))
+
+
 # --- the sound through a sound server ---------------------------------------------------------
 def play(page_dir, seconds):
     """The show with its sound on (through the sound server PULSE_SERVER names) for SECONDS of
@@ -595,6 +753,8 @@ def main():
         the_show(*sys.argv[2:])
     elif len(sys.argv) == 3 and sys.argv[1] == "answers":
         answers(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "touch":
+        on_touch_screens(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "play":
         play(sys.argv[2], sys.argv[3])
     else:
