@@ -25,7 +25,9 @@ table of screens): a tap on No gives a window that fits the screen (640 x 480 CS
 less, its aspect kept) in device pixels, and the show drawn at that size; turning the device
 re-fits it and the show follows; a tap is F1 (the read-out) for the show; a double tap
 takes the show to full screen (the screen in device pixels, in either orientation) and back;
-a swipe scrolls nothing; a long press or the close control ends the show as Escape does.
+on the phone's full screen, once the letterbox is on, a screenshot shows the whole logo inside
+the screen, centred across, where the show drew it; a swipe scrolls nothing; a long press or
+the close control ends the show as Escape does.
 
 play: the show with its sound on for SECONDS of music, then Escape (for pulse_sound.sh, which
 records what the sound server played).
@@ -585,11 +587,13 @@ def answers(page_dir):
 
 # --- phones and tablets -----------------------------------------------------------------------
 # Screens with touch: CSS pixels across and down, device pixels per CSS pixel, as a device
-# held upright. The phone has less room than 640 x 480 either way up; the tablet has room for
-# it and draws it in twice as many device pixels each way.
+# held upright, and whether the whole logo is looked for on the full screen once the letterbox
+# is on. The phone has less room than 640 x 480 either way up; the tablet has room for it and
+# draws it in twice as many device pixels each way. The logo is looked for on the phone, the
+# narrowest and tallest screen (its full screen is drawn at 3-5 frames a second in SwiftShader).
 SCREENS = [
-    ("phone", 390, 844, 3),
-    ("tablet", 768, 1024, 2),
+    ("phone", 390, 844, 3, True),
+    ("tablet", 768, 1024, 2, False),
 ]
 
 # The canvas as the page lays it out, its pixels, and the GL viewport the program drew its
@@ -686,6 +690,85 @@ def nothing_moved(page, how):
           "and selects nothing", f"scrolled to {s['scroll']}, zoom {s['zoom']}, selection {selected!r}")
 
 
+# The show's layer switches (the probe's bits, in drawing order: tunnel, shade strip, letterbox,
+# ...) and the logo's rectangle in the canvas's pixels.
+LETTERBOX_ON = "(Module._qvShowLayers() & 4) !== 0"
+LOGO_RECT = "[0, 1, 2, 3].map(Module._qvLogoRect)"
+
+
+def logo_flames(img):
+    """The flame-coloured logo lettering's pixels (bright and much redder than blue: neither the
+    blue tunnel, the blue lines nor white), as the desktop tests' judge finds them."""
+    r, b = img[:, :, 0].astype(int), img[:, :, 2].astype(int)
+    return (r > 150) & (r > b + 60)
+
+
+def logo_box(img, gap):
+    """The logo on a screenshot: the band of rows thick with flame-coloured lettering (the
+    longest run of such rows with gaps of at most GAP rows), and the box of everything not
+    black in those rows (the lettering with its outlines and the small grey mark beside it; the
+    top bar around the logo is black). (left, top, right, bottom), inclusive; None when no
+    lettering shows."""
+    flames = logo_flames(img)
+    rows = flames.sum(axis=1)
+    thick = np.flatnonzero(rows >= max(4, 0.01 * img.shape[1]))
+    if not len(thick):
+        return None
+    runs, start = [], thick[0]
+    for a, b in zip(thick, thick[1:]):
+        if b - a > gap:
+            runs.append((start, a))
+            start = b
+    runs.append((start, thick[-1]))
+    top, bottom = max(runs, key=lambda r: rows[r[0]:r[1] + 1].sum())
+    cols = np.flatnonzero((img[top:bottom + 1].max(axis=2) > 48).any(axis=0))
+    return int(cols[0]), int(top), int(cols[-1]), int(bottom)
+
+
+def logo_on_screen(page, how, width, height):
+    """The full screen once the show's letterbox is on (the cue sheet puts it on when the music
+    reaches order 2, well after the other checks): the whole logo on the screen as a person sees it. On a
+    screenshot of the whole screen, the logo (logo_box) lies inside the canvas, clear of every
+    edge, centred across, and inside the rectangle where the show says it drew the logo,
+    covering most of its width; that rectangle lies inside the canvas."""
+    try:
+        # A generous bound: the phone's full screen draws at a few frames a second here.
+        page.wait_for(LETTERBOX_ON, timeout=240, interval=0.2)
+    except cdp.CdpError as e:
+        return check(False, f"{how}: the letterbox comes on", f"{e}; show {page.evaluate('JSON.stringify(qv.show())')}")
+    frames = page.evaluate("qv.frames")
+    page.wait_for(f"qv.frames >= {frames + 2}", timeout=60, interval=0.1)
+    reply = page.send("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": False,
+                                                 "clip": {"x": 0, "y": 0, "width": width, "height": height, "scale": 1}})
+    img = P.decode(base64.b64decode(reply["data"]))
+    # Kept for a person to look at.
+    save(img, os.path.join(tempfile.gettempdir(), "qv_touch_logo.png"))
+    s = page.evaluate(STAGE)
+    rect = page.evaluate(LOGO_RECT)
+    f = img.shape[1] / width  # image pixels per CSS pixel
+    cx, cy, cw, ch = (v * f for v in s["css"])
+    kx, ky = cw / s["pixels"][0], ch / s["pixels"][1]  # image pixels per canvas pixel
+    lx, ly, lw, lh = cx + rect[0] * kx, cy + rect[1] * ky, rect[2] * kx, rect[3] * ky
+    seen = (f"screenshot {img.shape[1]} x {img.shape[0]}, canvas at ({cx:.0f}, {cy:.0f}) {cw:.0f} x {ch:.0f}, "
+            f"the show's logo at ({lx:.0f}, {ly:.0f}) {lw:.0f} x {lh:.0f}, show {page.evaluate('JSON.stringify(qv.show())')}")
+    box = logo_box(img, max(2, lh / 10))
+    if box is None:
+        return check(False, f"{how}: the logo's lettering shows once the letterbox is on", seen)
+    left, top, right, bottom = box
+    H, W = img.shape[:2]
+    seen += f"; the logo seen from ({left}, {top}) to ({right}, {bottom})"
+    ok = check(left >= max(2, cx + 2) and top >= max(2, cy + 2) and right <= min(W, cx + cw) - 3
+               and bottom <= min(H, cy + ch) - 3, f"{how}: the whole logo is on the screen, clear of every edge", seen)
+    margins = (left - max(0, cx), min(W, cx + cw) - 1 - right)
+    ok &= check(abs(margins[0] - margins[1]) <= max(4, 0.02 * W), f"{how}: the logo is centred across the screen",
+                f"{seen}; margins {margins[0]:.0f} and {margins[1]:.0f}")
+    ok &= check(lx - 2 <= left and right <= lx + lw + 1 and ly - 2 <= top and bottom <= ly + lh + 1
+                and right - left >= 0.8 * lw and lx >= cx - 0.5 and ly >= cy - 0.5 and lx + lw <= cx + cw + 0.5
+                and ly + lh <= cy + ch + 0.5,
+                f"{how}: the logo is seen where the show drew it, inside the canvas, and spans most of it", seen)
+    return ok
+
+
 def ended_by(page, how, act):
     act()
     try:
@@ -698,7 +781,7 @@ def ended_by(page, how, act):
 
 def on_touch_screens(page_dir):
     with Server(page_dir) as server:
-        for name, width, height, ratio in SCREENS:
+        for name, width, height, ratio, logo in SCREENS:
             with cdp.Browser(width, height) as browser:
                 page = open_page(browser, server, (width, height, ratio))
                 question_shows(page)
@@ -717,6 +800,8 @@ def on_touch_screens(page_dir):
                 stage_fits(page, f"{name} turned, after a double tap", height, width, ratio, True)
                 page.emulate(width, height, ratio)
                 stage_fits(page, f"{name} upright again, full screen", width, height, ratio, True)
+                if logo:
+                    logo_on_screen(page, f"{name} upright, full screen", width, height)
                 double_tap(page, f"{name} upright, full screen")
                 stage_fits(page, f"{name} upright, a double tap again", width, height, ratio, False)
                 if name == "phone":
