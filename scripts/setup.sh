@@ -49,11 +49,15 @@ qv_build() {
 # says it only once it takes connections (-displayfd), so two scripts starting at once can
 # never pick the same number, and nothing connects before the server is there. (Arguments
 # are accepted and ignored, for callers that named a range of numbers.)
+# The server never resets: by default an X server resets whenever its last client leaves, and
+# refuses connections meanwhile, so a window manager started beside a script's first short
+# query (xwininfo) could find no display when the query had just ended (the "ended at start"
+# of the end-to-end tests, once in a few dozen starts).
 # Shared by the README's commands and the end-to-end scripts.
 qv_launch_xvfb() {
     local said n
     said=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$said" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp 3>"$said" >/dev/null 2>&1 &
     QV_XVFB_PID=$!
     for _ in $(seq 1 200); do
         # The whole line, number and newline, is there.
