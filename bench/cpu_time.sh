@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Processor time the intro takes while it runs, as a person leaves it running: on a private
 # Xvfb (1920 x 1080) windowed at 640 x 480 and full screen (under evilwm, so that full screen
-# covers the screen), and windowed but minimised (under twm, which iconifies a window), each for MEASURE seconds from the first frame.
+# covers the screen), and windowed but minimised (under twm, which iconifies a window), each for MEASURE seconds from 4 s after the window appeared.
 # Prints per run the processor time (user + system, from /proc/PID/stat) as a share of one
 # core and the frames drawn a second, for the program as it ships (paced to the display)
 # and with QV_UNPACED=1 (presents without waiting, as the frame-rate benchmarks run it).
@@ -40,7 +40,8 @@ measure() {
     qv_start "$program" QV_FRAME_STATS=1 "$@"
     qv_answer "$QV_CAPTION" "$answer"
     window=$(qv_window) || exit 1
-    qv_await "$window" drawn 30 >/dev/null
+    # Past the boot screen: the music and the show are under way.
+    sleep 4
     pid=$(pgrep -P "$QV_PID" | head -n 1)
     [ "$mode" = minimised ] && xdotool windowminimize --sync "$window" 2>/dev/null
     before=$(cpu_ticks "$pid")
@@ -58,7 +59,7 @@ measure() {
         "$(cut -d' ' -f1 /proc/loadavg)"
 }
 
-echo "cpu_time: $MEASURE s from the first frame per run; $(nproc) cores; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "cpu_time: $MEASURE s per run, from 4 s after the window appeared; $(nproc) cores; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for mode in $MODES; do
     # A display of its own for each mode, with the window manager the mode needs.
     if [ "$mode" = minimised ]; then qv_display twm; else qv_display wm; fi
