@@ -1,7 +1,7 @@
 // Audio output: the looping wave ring on the device, the mixing thread that refills each
 // block behind the play cursor, and the position log that the getters read.
 //
-// Two libraries share this header. The offline one (modplayer_core, audio/blockfill.cpp)
+// Two libraries share this header. The offline one (modplayer_core, player/blockfill.cpp)
 // owns the output record, the derived sizes, the one reset of a song to its start, the block
 // fill and the position log with its getters: it needs no device, and the offline renderer,
 // the tests and the fuzzer play through it. The device output (modplayer, audio/output.cpp)

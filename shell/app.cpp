@@ -6,8 +6,8 @@
 #include "player/player.h"
 #include "shell/display.h"
 #include "shell/frame_stats.h"
-#include "shell/gl_state.h"
-#include "shell/helpers.h"
+#include "show/gl_state.h"
+#include "shell/resource_stream.h"
 #include "show/frame.h"
 #include "show/show_state.h"
 

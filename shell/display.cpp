@@ -11,8 +11,8 @@
 #include "platform/window.h"
 #include "shell/frame_pacer.h"
 #include "shell/frame_stats.h"
-#include "shell/gl_state.h"
-#include "shell/timer.h"
+#include "show/gl_state.h"
+#include "show/timer.h"
 #include "show/frame.h"
 #include "show/layout.h"
 #include "show/show_state.h"
@@ -20,7 +20,6 @@
 
 const char* const introCaption = "Kovax 4127 - The quorvex intro";
 uint8_t fullscreen = 1;
-FrameTimer* displayTimer = nullptr;
 
 namespace {
 

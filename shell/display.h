@@ -8,7 +8,6 @@
 #pragma once
 #include <cstdint>
 
-struct FrameTimer;
 struct PlatformDisplay;
 
 // The caption of the start question and the window.
@@ -23,10 +22,6 @@ constexpr int32_t iconResource = 220;
 // 1 while the display is (to be) full screen; set by the start question, flipped by Space,
 // cleared when the user falls back to a window after a refused mode change.
 extern uint8_t fullscreen;
-
-// The frame timer of the current display, or null; initGl creates it, destroyDisplay
-// destroys it.
-extern FrameTimer* displayTimer;
 
 // True when the display is ready to draw; false after a failure whose message was shown (the
 // clean-up runs before the message). The current page is laid out for the new size, its

@@ -2,8 +2,8 @@
 
 #include <GL/gl.h>
 
-#include "shell/gl_state.h"
-#include "shell/helpers.h"
+#include "show/gl_state.h"
+#include "show/helpers.h"
 #include "show/layout.h"
 #include "show/show_state.h"
 #include "show/text.h"

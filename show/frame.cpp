@@ -7,9 +7,8 @@
 #include <iterator>
 
 #include "player/player.h"
-#include "shell/display.h"
-#include "shell/gl_state.h"
-#include "shell/timer.h"
+#include "show/gl_state.h"
+#include "show/timer.h"
 #include "show/boot.h"
 #include "show/layout.h"
 #include "show/overlays.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "shell/gl_state.h"
+#include "show/gl_state.h"
 #include "show/layout.h"
 #include "show/show_state.h"
 #include "show/text.h"

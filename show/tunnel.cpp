@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "shell/gl_state.h"
-#include "shell/helpers.h"
+#include "show/gl_state.h"
+#include "show/helpers.h"
 #include "show/show_state.h"
 
 SpriteField sprites;

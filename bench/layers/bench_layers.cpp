@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/gl_state.h"
+#include "show/gl_state.h"
 #include "show/boot.h"
 #include "show/frame.h"
 #include "show/layout.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/resources.h"
-#include "shell/gl_state.h"
+#include "show/gl_state.h"
 #include "show/frame.h"
 #include "show/layout.h"
 #include "show/show_state.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/display.h"
-#include "shell/gl_state.h"
-#include "shell/timer.h"
+#include "show/gl_state.h"
+#include "show/timer.h"
 #include "tests/frame/fake_sources.h"
 #include "tests/gl/bmp_file.h"
 #include "tests/support/gl_window.h"

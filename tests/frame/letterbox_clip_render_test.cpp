@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "shell/display.h"
-#include "shell/gl_state.h"
-#include "shell/timer.h"
+#include "show/gl_state.h"
+#include "show/timer.h"
 #include "show/overlays.h"
 #include "show/tunnel.h"
 #include "tests/frame/fake_sources.h"

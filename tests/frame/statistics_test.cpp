@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/display.h"
+#include "show/gl_state.h"
 #include "tests/frame/fake_sources.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/display.h"
-#include "shell/gl_state.h"
-#include "shell/timer.h"
+#include "show/gl_state.h"
+#include "show/timer.h"
 #include "show/layout.h"
 #include "show/show_state.h"
 #include "tests/gl/bmp_file.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/resources.h"
-#include "shell/gl_state.h"
-#include "shell/helpers.h"
+#include "show/gl_state.h"
+#include "show/helpers.h"
 #include "show/boot.h"
 #include "show/layout.h"
 #include "show/overlays.h"

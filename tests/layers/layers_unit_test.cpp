@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/helpers.h"
+#include "show/helpers.h"
 #include "show/boot.h"
 #include "show/tunnel.h"
 

@@ -2,6 +2,7 @@
 // shows its message with its caption and icon after the clean-up and leaves nothing behind,
 // and every failed release of the close is reported, in order.
 #include "shell/display.h"
+#include "show/gl_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "shell/helpers.h"
+#include "show/helpers.h"
+#include "shell/resource_stream.h"
 
 #include <gtest/gtest.h>
 

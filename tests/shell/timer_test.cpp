@@ -1,4 +1,4 @@
-#include "shell/timer.h"
+#include "show/timer.h"
 
 #include <gtest/gtest.h>
 

@@ -343,7 +343,7 @@ int main() {
     return 0;
 }
 #else
-#include "platform/headless_gl.h"
+#include "platform/headless/headless_gl.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -31,7 +31,7 @@ WARNINGS = ["-std=c++20", "-O2", "-Wall", "-Wextra", "-Wpedantic", "-I" + SOURCE
 def build_native(out):
     binary = os.path.join(out, "scene_native")
     run(["g++", *WARNINGS, os.path.join(SOURCE, "tests/webgl/scene.cpp"),
-         os.path.join(SOURCE, "platform/headless_gl.cpp"), "-lEGL", "-lGL", "-lGLU", "-o", binary])
+         os.path.join(SOURCE, "platform/headless/headless_gl.cpp"), "-lEGL", "-lGL", "-lGLU", "-o", binary])
     ppm = os.path.join(out, "mesa.ppm")
     run([binary, ppm])
     with open(ppm, "rb") as f:

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "platform/resources.h"
-#include "shell/gl_state.h"
+#include "show/gl_state.h"
 #include "show/frame.h"
 #include "show/layout.h"
 #include "show/show_state.h"
@@ -156,7 +156,7 @@ int main() {
 #else
 #include <string>
 
-#include "platform/headless_gl.h"
+#include "platform/headless/headless_gl.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "audio/output.h"
-#include "platform/child_process.h"
-#include "platform/headless_gl.h"
+#include "platform/headless/child_process.h"
+#include "platform/headless/headless_gl.h"
 #include "platform/resources.h"
-#include "shell/gl_state.h"
+#include "show/gl_state.h"
 #include "show/frame.h"
 #include "show/layout.h"
 #include "show/show_state.h"

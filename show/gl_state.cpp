@@ -1,14 +1,15 @@
-#include "shell/gl_state.h"
+#include "show/gl_state.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include "platform/resources.h"
-#include "shell/display.h"
-#include "shell/timer.h"
+#include "show/timer.h"
 #include "show/show_state.h"
 #include "show/text.h"
 #include "show/tunnel.h"
+
+FrameTimer* displayTimer = nullptr;
 
 bool initGl(uint8_t placeGlyphs) {
     // The layers cover each other in drawing order, so depth testing stays off; the depth

@@ -24,7 +24,7 @@
 
 #include <cstring>
 
-#include "platform/sdl_private.h"
+#include "platform/sdl/sdl_private.h"
 
 namespace {
 

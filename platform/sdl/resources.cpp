@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sdl_private.h"
+#include "platform/sdl/sdl_private.h"
 
 namespace {
 

@@ -1,25 +1,15 @@
-// Zero-filled blocks, the resource streams and the random generator.
+// The resource streams.
 //
 // The streams do their arithmetic in 64 bits so that no offset or count, however large,
 // can carry the position outside 0..size. A negative byte count reads nothing; a seek that
 // would land before the start lands on it (the callbacks have no way to report a refusal,
 // and a stream that stays inside its data is what every caller can live with).
-#include "shell/helpers.h"
+#include "shell/resource_stream.h"
 
 #include <cstring>
 
-#include "platform/memory.h"
 #include "platform/resources.h"
-
-uint32_t randomState = 0xD000D49D;
-
-void* allocZeroed(uint32_t bytes) {
-    return platformAllocZeroed(bytes);
-}
-
-void freeBlock(void* block) {
-    platformFree(block);
-}
+#include "show/helpers.h"
 
 void* resourceOpen(const void* name) {
     ResourceStream* stream = static_cast<ResourceStream*>(allocZeroed(sizeof(ResourceStream)));
@@ -68,19 +58,4 @@ void resourceSeek(void* stream, int32_t offset, uint8_t origin) {
 int32_t resourceTell(void* stream) {
     const ResourceStream* s = static_cast<const ResourceStream*>(stream);
     return s ? s->position : 0;
-}
-
-int32_t randomNext() {
-    // One step with the carry-in held at 0, which keeps the sequence reproducible.
-    const uint32_t s = randomState;
-    const uint32_t carryIn = 0;
-    // Rotate right by 11 through a 33-bit register whose top bit is the carry: bit 10 falls
-    // out as the new carry.
-    const uint32_t d = (s >> 11) | (carryIn << 21) | ((s & 0x3FFu) << 22);
-    const uint32_t carry = (s >> 10) & 1u;
-    uint32_t e = s + 17u + carry;
-    // Only the low half is mixed with the rotated value.
-    e = (e & 0xFFFF0000u) | ((e ^ d) & 0x0000FFFFu);
-    randomState = (e * d) ^ d;
-    return static_cast<int32_t>(randomState);
 }

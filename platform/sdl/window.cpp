@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/faults.h"
 #include "platform/resources.h"
-#include "platform/sdl_private.h"
+#include "platform/sdl/sdl_private.h"
 
 struct PlatformDisplay {
     bool open;  // the record is in use (from the first thing built until it is closed)

@@ -18,7 +18,7 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
-#include "platform/sdl_private.h"
+#include "platform/sdl/sdl_private.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The frame timer over the platform's performance counter.
-#include "shell/timer.h"
+#include "show/timer.h"
 
 #include "platform/clock.h"
-#include "shell/helpers.h"
+#include "show/helpers.h"
 
 FrameTimer* createTimer() {
     FrameTimer* timer = static_cast<FrameTimer*>(allocZeroed(sizeof(FrameTimer)));
