@@ -49,7 +49,8 @@
 namespace gl11 {
 
 // ---------------------------------------------------------------------------------------------
-// State records. Each field starts at GL's default, so a fresh record is a fresh context.
+// State records. Fields start at GL's defaults (zero where none is written), so fresh records
+// are a fresh context.
 
 constexpr int32_t modelviewDepth = 32;
 constexpr int32_t projectionDepth = 4;
@@ -175,7 +176,7 @@ void fail(GLenum error);
 bool complete(const TextureRecord* texture);
 
 // gl11_programs.cpp
-// Buffers and the quads' index buffer; false if they could not be made.
+// Makes the vertex, index and quad-index buffers once per context; true when they are ready.
 bool preparePipeline();
 // The program for a texture stage and fog stage, compiled on first use; null if it cannot be.
 Program* programFor(int32_t stage, int32_t fog);
