@@ -1,6 +1,6 @@
 // What Emscripten's legacy GL emulation lacks of the GL the show uses, for the show drawn on
 // that emulation by the comparison (show_check.py --route emulation; the page itself draws
-// through its own layer, platform/web/gl11.cpp): mipmaps built
+// through its own layer, platform/web/gl11*.cpp): mipmaps built
 // from blue-green-red bytes, which WebGL cannot take, and reading a texture's level 0 back.
 // The texture is uploaded again here as red-green-blue, its mipmaps made by WebGL, and a copy
 // of level 0 kept for glGetTexImage.

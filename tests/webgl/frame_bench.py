@@ -10,6 +10,9 @@ import re
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pictures  # noqa: E402
+
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PAGE = """<!doctype html><html><body style="margin:0"><canvas id="canvas" width="640" height="480"></canvas>
 <script>var Module = { canvas: document.getElementById('canvas') };</script><script src="bench.js"></script>
@@ -22,7 +25,7 @@ def build(out, route):
     command = ["emcc", "-std=c++20", "-O2", "-I" + SOURCE, source, "-sSINGLE_FILE=1", "-o",
                os.path.join(out, "bench.js")]
     if route == "layer":
-        command.append(os.path.join(SOURCE, "platform/web/gl11.cpp"))
+        command += pictures.gl_layer_sources(SOURCE)
     else:
         command += ["-DGL_ON_EMULATION", "-sLEGACY_GL_EMULATION=1", "-sGL_UNSAFE_OPTS=0"]
     subprocess.run(command, env=env, check=True, capture_output=True)

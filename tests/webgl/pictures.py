@@ -1,9 +1,16 @@
 """Reading, comparing and showing RGB pictures (binary PPM) without outside modules, and
 running the programs that make them."""
+import glob
+import os
 import struct
 import subprocess
 import sys
 import zlib
+
+
+def gl_layer_sources(source):
+    """The web GL layer's files (platform/web/gl11*.cpp) below the source folder `source`."""
+    return sorted(glob.glob(os.path.join(source, "platform", "web", "gl11*.cpp")))
 
 
 def run(command, **kwargs):

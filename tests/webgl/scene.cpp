@@ -123,9 +123,7 @@ void drawFoggedQuads() {
     glLoadIdentity();
     gluPerspective(60.0, static_cast<double>(sceneWidth) / sceneHeight, 1.0, 100.0);
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
     const GLfloat fogColour[4] = {0.1f, 0.0f, 0.2f, 1.0f};
-    glFogi(GL_FOG_MODE, GL_LINEAR);
     glHint(GL_FOG_HINT, GL_NICEST);
     glFogf(GL_FOG_START, 4.0f);
     glFogf(GL_FOG_END, 30.0f);
@@ -135,16 +133,29 @@ void drawFoggedQuads() {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, checkerName);
     glDisable(GL_BLEND);
-    // A floor running from near to far: the fog deepens along it.
-    static const float floor[12] = {-6.0f, -3.0f, -2.0f,  6.0f,  -3.0f, -2.0f,
-                                    6.0f,  -3.0f, -40.0f, -6.0f, -3.0f, -40.0f};
-    static const float floorCoords[8] = {0.0f, 0.0f, 3.0f, 0.0f, 3.0f, 8.0f, 0.0f, 8.0f};
+    // A floor running from near to far in three lanes, one for each fog mode: the fog deepens
+    // along each by the mode's own curve. The left lane keeps the mode a context starts with
+    // (GL_EXP), which a program that enables fog without choosing a mode gets.
+    static const float floor[12] = {-2.0f, -3.0f, -2.0f,  2.0f,  -3.0f, -2.0f,
+                                    2.0f,  -3.0f, -40.0f, -2.0f, -3.0f, -40.0f};
+    static const float floorCoords[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 8.0f, 0.0f, 8.0f};
     static const float floorColours[12] = {1, 1, 1, 1, 1, 0.5f, 0.5f, 1, 1, 1, 1, 1};
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, floor);
     glTexCoordPointer(2, GL_FLOAT, 0, floorCoords);
     glColorPointer(3, GL_FLOAT, 0, floorColours);
-    glDrawArrays(GL_QUADS, 0, 4);
+    struct Lane {
+        GLint mode;  // 0: the mode as the context starts
+        GLfloat density;
+    };
+    const Lane lanes[3] = {{0, 0.08f}, {GL_EXP2, 0.05f}, {GL_LINEAR, 0.5f}};
+    for (int32_t i = 0; i < 3; ++i) {
+        if (lanes[i].mode) glFogi(GL_FOG_MODE, lanes[i].mode);
+        glFogf(GL_FOG_DENSITY, lanes[i].density);
+        glLoadIdentity();
+        glTranslatef(-4.0f + 4.0f * i, 0.0f, 0.0f);
+        glDrawArrays(GL_QUADS, 0, 4);
+    }
     glDisableClientState(GL_COLOR_ARRAY);
     // Glows at three depths, added, through the clamped linear texture.
     glEnable(GL_BLEND);

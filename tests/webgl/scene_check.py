@@ -43,7 +43,7 @@ def build_web(out, route):
     common = ["-sEXPORTED_RUNTIME_METHODS=UTF8ToString", "-sSINGLE_FILE=1", "-o", os.path.join(out, "scene.js")]
     scene = os.path.join(SOURCE, "tests/webgl/scene.cpp")
     if route == "layer":
-        command = ["emcc", *WARNINGS, scene, os.path.join(SOURCE, "platform/web/gl11.cpp"), *common]
+        command = ["emcc", *WARNINGS, scene, *pictures.gl_layer_sources(SOURCE), *common]
     else:
         command = ["emcc", *WARNINGS, "-DGL_ON_EMULATION", scene, "-sLEGACY_GL_EMULATION=1",
                    "-sGL_UNSAFE_OPTS=0", "-sGL_FFP_ONLY=0", *common]

@@ -3,7 +3,7 @@
 
 Builds show_frames.cpp twice: for the desktop against the libraries of a desktop build (the
 capture tool's, which draws exactly these frames) and with emcc against the libraries of the
-web build and platform/web/gl11.cpp; runs both and compares each moment (boot screen, noise
+web build and the GL layer (platform/web/gl11*.cpp); runs both and compares each moment (boot screen, noise
 bands, tunnel, letterbox with the first page, F1 read-out, F2 wireframe).
 
 A moment passes when at least 99 % of its pixels are within 2 of Mesa's and at most 150
@@ -54,7 +54,7 @@ def desktop_pictures(build, out, size):
 def web_pictures(build, out, route, size):
     env = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
     if route == "layer":
-        gl = [os.path.join(SOURCE, "platform/web/gl11.cpp")]
+        gl = pictures.gl_layer_sources(SOURCE)
     else:
         gl = ["-DGL_ON_EMULATION", os.path.join(SOURCE, "tests/webgl/emulation_gaps.cpp"),
               "-sLEGACY_GL_EMULATION=1", "-sGL_UNSAFE_OPTS=0"]
