@@ -62,6 +62,8 @@ NOISE_AT, TUNNEL_AT, LETTERBOX_AT = 2.0, 7.0, 24.0
 CAPTURE_SECONDS = 26
 # The sound compared: the first seconds the page mixed against xmrender's render.
 SOUND_SECONDS = 16
+# Turns of a 10 ms timer (the mixer's period) in which a stopped show must mix nothing.
+MIXER_TURNS = 100
 
 failures = []
 
@@ -157,9 +159,15 @@ def end_with_escape(page, how):
           f"exitCode {page.evaluate('qv.exitCode')}")
     check(visible(page, "#ended") and visible(page, "#again"), f"{how}: the page says the show ended and offers it again")
     blocks = page.evaluate("qv.mixedBlocks")
-    time.sleep(1.0)
+    # A mixer still running would mix a block within a few turns of its 10 ms timer: the page
+    # runs a hundred turns of a timer of its own (a second at the least, longer when the page
+    # is starved of the processor) before the count is read again.
+    turns = page.evaluate(f"""new Promise((resolve) => {{ let n = 0;
+        const timer = setInterval(() => {{ if (++n === {MIXER_TURNS}) {{ clearInterval(timer); resolve(n); }} }}, 10); }})""",
+                          timeout=60)
     later = page.evaluate("qv.mixedBlocks")
-    check(later == blocks, f"{how}: the music stops (no block mixed in the second after)", f"{blocks} then {later}")
+    check(later == blocks, f"{how}: the music stops (no block mixed in {turns} turns of the mixer's timer after)",
+          f"{blocks} then {later}")
 
 
 def shot(page):
