@@ -69,8 +69,19 @@ until_second 6 && shot 02-tunnel
 until_second 9 && qv_press F4 && await letterbox-on 10 && shot 03-after-F4
 qv_press F4
 await letterbox-off 10
-# The music reaches order 2 at about 18.4 s: letterbox, logo, tags, and the first page typed.
-await letterbox-on 40 && sleep 3 && shot 04-letterbox-page
+# Waits until the intro has played SECONDS more of its music (the device's stream grows at the
+# pace it is played, whatever the pace of the frames), up to 30 s.
+played_on() {
+  local want end=$((SECONDS + 30))
+  want=$(($(stat -c %s "$out/sound.raw" 2>/dev/null || echo 0) + $1 * 44100 * 4))
+  while [ "$(stat -c %s "$out/sound.raw" 2>/dev/null || echo 0)" -lt "$want" ]; do
+    [ $SECONDS -lt $end ] || { echo "  (the music did not go on for $1 s within 30 s)"; return 1; }
+    sleep 0.1
+  done
+}
+# The music reaches order 2 at about 18.4 s: letterbox, logo, tags, and the first page typing
+# in (about 14 characters a second), taken 3 s of music later.
+await letterbox-on 40 && { played_on 3; shot 04-letterbox-page; }
 qv_press F1 && await debug-on 10 && shot 05-debug-read-out
 qv_press F1
 await debug-off 10

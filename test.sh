@@ -25,6 +25,8 @@ qv_build_preset web
 qv_start_xvfb
 # No sound card here: tests that need a device choose SDL's disk driver themselves.
 export SDL_AUDIODRIVER=dummy
+# The web preset was built above: the page's tests run, and a missing page fails them.
+export QV_WEB_REQUIRED=1
 
 status=0
 ctest --test-dir build --output-on-failure -j2 -LE e2e || status=1

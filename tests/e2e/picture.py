@@ -149,6 +149,22 @@ def lit_share(s, step=2):
     return s.share(range(0, 640, step), range(1, 480, step), lambda c: max(c) > 8)
 
 
+def darkest(s):
+    """The brightness (largest channel) that the darkest 0.5 % of the odd-row pixels reach. A
+    flash adds the same white to every pixel, so while it lasts even the darkest are lifted (to
+    white at its start); the tunnel's own darkest, with no flash, stay below 50."""
+    counts = [0] * 256
+    for y in range(1, s.height, 2):
+        for x in range(0, s.width, 2):
+            counts[max(s.at(x, y))] += 1
+    left = sum(counts) // 200
+    for level, n in enumerate(counts):
+        left -= n
+        if left < 0:
+            return level
+    return 255
+
+
 def show_running(s):
     """The boot screen is gone and the show is drawn: no grey-blue boot background left, and
     most odd-row pixels lit (a window before its first frame is black). How bright the tunnel
@@ -176,6 +192,11 @@ def judge(s, state):
         # Wireframe over a letterbox: outlines only, so the bars no longer hide the tunnel's
         # background and the logo's lettering is gone.
         return top <= 0.5 and logo <= 0.001
+    if state == "unlifted":
+        # No flash over the picture, or only the last of one (a lift too small to matter).
+        level = darkest(s)
+        print(f"darkest odd-row pixels {level}")
+        return level <= 64
     if state == "drawn":
         # Any frame at all, the boot screen's included: a window before its first frame is black.
         # A coarse grid: this is asked for as soon as the window is there, and soon answered.
@@ -189,7 +210,7 @@ def judge(s, state):
     sys.exit(f"unknown state {state}")
 
 
-STATES = ("drawn", "show", "filter-on", "filter-off", "debug-on", "debug-off", "letterbox-on", "letterbox-off", "wireframe")
+STATES = ("drawn", "show", "unlifted", "filter-on", "filter-off", "debug-on", "debug-off", "letterbox-on", "letterbox-off", "wireframe")
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[2] not in STATES:

@@ -13,8 +13,9 @@ qv_answer "$QV_CAPTION" Escape
 win=$(qv_window) || exit 1
 qv_wait_geometry "$win" "* * 640 480"
 qv_await "$win" show 60
-# The first beat's flash lifts the whole picture for about 0.9 s: both pictures come after it.
-sleep 2
+# The first beat's flash comes with the first frame of the show and lifts the whole picture
+# for about 0.9 s: the pictures come once it has faded.
+qv_await "$win" unlifted 20
 qv_await "$win" debug-off 10
 qv_shot "$win" "$before"
 qv_press F1

@@ -62,6 +62,8 @@ NOISE_AT, TUNNEL_AT, LETTERBOX_AT = 2.0, 7.0, 24.0
 CAPTURE_SECONDS = 26
 # The sound compared: the first seconds the page mixed against xmrender's render.
 SOUND_SECONDS = 16
+# Turns of a 10 ms timer (the mixer's period) in which a stopped show must mix nothing.
+MIXER_TURNS = 100
 
 failures = []
 
@@ -157,18 +159,70 @@ def end_with_escape(page, how):
           f"exitCode {page.evaluate('qv.exitCode')}")
     check(visible(page, "#ended") and visible(page, "#again"), f"{how}: the page says the show ended and offers it again")
     blocks = page.evaluate("qv.mixedBlocks")
-    time.sleep(1.0)
+    # A mixer still running would mix a block within a few turns of its 10 ms timer: the page
+    # runs a hundred turns of a timer of its own (a second at the least, longer when the page
+    # is starved of the processor) before the count is read again.
+    turns = page.evaluate(f"""new Promise((resolve) => {{ let n = 0;
+        const timer = setInterval(() => {{ if (++n === {MIXER_TURNS}) {{ clearInterval(timer); resolve(n); }} }}, 10); }})""",
+                          timeout=60)
     later = page.evaluate("qv.mixedBlocks")
-    check(later == blocks, f"{how}: the music stops (no block mixed in the second after)", f"{blocks} then {later}")
+    check(later == blocks, f"{how}: the music stops (no block mixed in {turns} turns of the mixer's timer after)",
+          f"{blocks} then {later}")
 
 
-def shot(page):
-    """A screenshot of the canvas and the show second it shows (the mean of the readings just
-    before and just after it; the frames between are a small part of a 60th of a second)."""
-    before = page.evaluate("qv.show().seconds")
+# The page draws a frame and then waits for the next animation frame (page.js's nextFrame asks
+# requestAnimationFrame for it). The test's hold stands in that wait: once a frame it waits for
+# has been drawn, the page gets its next animation frame only when the test lets go, so the
+# canvas keeps showing that frame while the screenshot is taken, however long that takes on a
+# busy machine, and the show's probe tells what the frame was drawn with: its show seconds,
+# song position and layers. The show's own timer runs on meanwhile, as through any slow frame.
+HOLD = """(() => { if (window.qvHold) return true;
+    const askFrame = window.requestAnimationFrame.bind(window);
+    const hold = window.qvHold = {until: null, resume: null, frame: null};
+    window.requestAnimationFrame = (callback) => askFrame((time) => {
+        if (hold.until && hold.until()) {
+            hold.until = null;
+            hold.frame = Object.assign(qv.show(), {frames: qv.frames, layers: Module._qvShowLayers()});
+            hold.resume = () => askFrame(callback);
+        } else {
+            callback(time);
+        }
+    });
+    hold.at = (until) => { hold.frame = null; hold.until = until; return true; };
+    hold.release = () => { const resume = hold.resume; hold.resume = null; if (resume) resume(); return true; };
+    return true; })()"""
+DEBUG_ON = "(Module._qvShowLayers() & 512) !== 0"
+
+
+def held(page, until=None, timeout=60):
+    """Holds the first frame drawn from now on for which the JavaScript `until` is true (the
+    frame held before, if any, is let go first); with no `until`, waits for the hold already
+    asked for. The probe's reading of the held frame: its show seconds, song order and row,
+    frame count and layers."""
+    if until is not None:
+        page.evaluate(f"qvHold.at(() => {until}) && qvHold.release()")
+    try:
+        return page.wait_for("qvHold.resume && qvHold.frame", timeout=timeout, interval=0.02)
+    except cdp.CdpError as e:
+        fatal(f"no frame drawn with {until} ({e}); the show at {page.evaluate('JSON.stringify(qv.show())')}; "
+              f"problems: {listed(page.problems())}")
+
+
+def shot(page, until="true"):
+    """A screenshot of the first frame drawn from now on for which `until` holds (see held),
+    kept on the canvas for it: the picture's file (PNG, decoded later: P.decode) and the
+    probe's reading of the frame. The page stays on that frame until the next shot or
+    release(page)."""
+    frame = held(page, until)
     data = page.screenshot("#canvas")
-    after = page.evaluate("qv.show().seconds")
-    return P.decode(data), (before + after) / 2
+    still = page.evaluate("qv.frames")
+    if still != frame["frames"]:
+        fatal(f"the held frame {frame['frames']} moved on to {still} during its screenshot")
+    return data, frame
+
+
+def release(page):
+    page.evaluate("qvHold.release()")
 
 
 def wait_seconds(page, seconds):
@@ -309,20 +363,26 @@ def save(img, path):
 # whose text is fixed here: the title, width, height and scale unit, and the closing line.
 FIXED_LINES = [(500, 120 + 16 * k, 636, 136 + 16 * k) for k in (0, 1, 2, 3, 12)]
 INK = 24  # brightness the read-out adds to a glyph's pixel (0.25 white added, halved on even rows)
-BLOCK = 16
+# The read-out's area with a margin of the neighbourhood below: rows and columns.
+AREA = (112, 336, 492, 640)
+NEAR = 4  # the neighbourhood: 4 pixels each way, rows of the same parity (the scanlines)
 
 
-def ink(before, after, gone):
-    """The pixels the read-out brightened in AFTER, against the pictures just before it came
-    and just after it went. The tunnel behind moves between them (its clouds drift and fade,
-    more so when frames are slow): the brighter of the two pictures around it stands for its
-    background; what change is left is smooth, so each 16 x 16 block's lower quartile of the
-    rise is taken as the background's and only what rises above that counts (a glyph's
-    strokes cover less than three quarters of any block)."""
-    d = P.luma(after) - np.maximum(P.luma(before), P.luma(gone))
-    h, w = d.shape
-    base = np.percentile(d.reshape(h // BLOCK, BLOCK, w // BLOCK, BLOCK), 25, axis=(1, 3))
-    return d - np.repeat(np.repeat(base, BLOCK, axis=0), BLOCK, axis=1) > INK
+def ink(img):
+    """The pixels the read-out brightens in a picture with it, told from the picture alone: a
+    glyph's strokes are a pixel or two wide, so each pixel's background is the lower fifth of
+    its neighbourhood (9 columns by 5 rows of the same parity, which a glyph covers only in
+    part), and only what rises above that by INK counts. The tunnel behind is smooth at that
+    scale, wherever in the show and however late the picture is; a star or a spark behind the
+    lines counts, but is one of a few pixels among the glyphs' hundreds."""
+    y = P.luma(img)
+    top, bottom, left, right = AREA
+    padded = np.pad(y, NEAR, mode="edge")[top : bottom + 2 * NEAR, left : right + 2 * NEAR]
+    near = np.lib.stride_tricks.sliding_window_view(padded, (2 * NEAR + 1, 2 * NEAR + 1))[:, :, ::2, :]
+    background = np.percentile(near.reshape(bottom - top, right - left, -1), 20, axis=2)
+    found = np.zeros(y.shape, bool)
+    found[top:bottom, left:right] = y[top:bottom, left:right] - background > INK
+    return found
 
 
 def readout_match(page_ink, desktop_ink):
@@ -356,7 +416,9 @@ def references(work, capture, xmrender, module, intro):
     subprocess.run(["bash", os.path.join(HERE, "desktop_readout.sh"), intro, *shots], check=True,
                    stdout=subprocess.DEVNULL)
     print(f"references made in {time.monotonic() - t0:.1f} s", flush=True)
-    return refs, raw, ink(*(P.load(path) for path in shots))
+    # The glyphs are told from the picture with the read-out; the pictures before and after
+    # it stay beside it in the work folder for a person to look at.
+    return refs, raw, ink(P.load(shots[1]))
 
 
 def the_show(page_dir, capture, xmrender, module, intro):
@@ -374,7 +436,6 @@ def the_show(page_dir, capture, xmrender, module, intro):
 
 def watch_the_show(work, page_dir, capture, xmrender, module, intro):
     refs, raw, desktop_ink = references(work, capture, xmrender, module, intro)
-    scenes = {}
     with Server(page_dir) as server, cdp.Browser(1280, 800) as browser:
         page = open_page(browser, server)
         question_shows(page)
@@ -382,98 +443,50 @@ def watch_the_show(work, page_dir, capture, xmrender, module, intro):
         targets = len(browser.events(method="Target.targetCreated"))
         url = page.evaluate("location.href")
 
+        # While the show runs, the test only takes its pictures, each of a frame held on the
+        # canvas (see HOLD) and timed by the show second the page reports for it; everything
+        # else (reading the capture's frames, judging, saving) comes after the browser has
+        # gone, so that it neither takes the processor from the show nor delays a picture.
+        shots = {}
+
+        # The boot screen: the show's first frame, held from the click on.
+        page.evaluate(HOLD)
+        page.evaluate("qvHold.at(() => true)")
         page.click("#no")
-        # The boot screen as soon as the show has drawn its first frame.
-        try:
-            page.wait_for("qv.frames >= 1", timeout=30, interval=0.01)
-        except cdp.CdpError as e:
-            fatal(f"No clicked: the show draws a frame ({e}); problems: {listed(page.problems())}")
-        img, t = shot(page)
-        save(img, os.path.join(work, "page_boot.png"))
-        scenes["boot"] = (Boot(refs, t), img, t)
+        shots["boot"] = shot(page, None)
+        # The noise bands next, before anything else takes the time they last.
+        shots["noise"] = shot(page, f"qv.show().seconds >= {NOISE_AT}")
+        release(page)
         if not show_runs(page, 640, 480, "No clicked"):
             raise SystemExit(1)
         first = page.evaluate("[qv.answeredAt, qv.firstFrameAt]")
         check(None not in first and first[1] >= first[0], "the first frame follows the answer",
               f"answered at {first[0]} ms, first frame at {first[1]} ms")
-        wait_seconds(page, NOISE_AT)
-        img, t = shot(page)
-        save(img, os.path.join(work, "page_noise.png"))
-        if check(1.05 < t < 2.95, "the noise bands are taken between 1 and 3 s", f"{t:.3f} s"):
-            scenes["noise"] = (Noise(refs, t), img, t)
-        wait_seconds(page, TUNNEL_AT)
-        img, t = shot(page)
-        save(img, os.path.join(work, "page_tunnel.png"))
-        scenes["tunnel"] = (Tunnel(refs, t), img, t)
+        shots["tunnel"] = shot(page, f"qv.show().seconds >= {TUNNEL_AT}")
 
-        # F1: the read-out comes where the Linux intro draws it, and goes again.
-        def tap_and_shoot(key):
+        # A key tapped on the held frame, and the picture of a frame drawn after the program
+        # has taken it: the frames-th frame after the held one, or the first for which `until`
+        # holds.
+        def tap_and_shoot(key, frames=2, until=None):
             page.tap(key)
-            frames = page.evaluate("qv.frames")
-            page.wait_for(f"qv.frames >= {frames + 2}")
-            return shot(page)[0]
+            return shot(page, until or f"qv.frames >= {page.evaluate('qvHold.frame.frames') + frames}")
 
-        before, _ = shot(page)
-        after = tap_and_shoot("F1")
-        gone = tap_and_shoot("F1")
-        for name, img in (("before", before), ("readout", after), ("after_readout", gone)):
-            save(img, os.path.join(work, f"page_{name}.png"))
-        page_ink = ink(before, after, gone)
-        overlap = readout_match(page_ink, desktop_ink)
-        shown = [glyph_contrast(img, desktop_ink) for img in (before, after, gone)]
-        check(shown[0] < 8 and shown[1] > 20 and shown[2] < 8,
-              "F1 shows the debug read-out where the Linux intro draws it, and F1 again takes it away",
-              "brightness of its glyphs' pixels over the rest of their lines: " + ", ".join(f"{c:.1f}" for c in shown))
-        check(overlap >= READOUT_LIMIT, "the read-out's fixed lines match the Linux intro's glyph for glyph",
-              f"overlap {overlap:.3f}, at least {READOUT_LIMIT}")
-        for name, bad in P.wrong_pictures(after).items():
-            o = readout_match(ink(before, bad, gone), desktop_ink)
-            check(o < READOUT_LIMIT, f"the read-out comparison rejects {name}", f"overlap {o:.3f}")
-
-        # F3: the scanline filter halves the even rows; off, they are as bright as the odd ones.
-        def rows_ratio(img):
-            y = P.luma(img)
-            return float(y[0::2].mean() / max(1e-6, y[1::2].mean()))
-
-        ratios = [rows_ratio(shot(page)[0])]
-        for _ in range(2):
-            page.tap("F3")
-            frames = page.evaluate("qv.frames")
-            page.wait_for(f"qv.frames >= {frames + 3}")
-            ratios.append(rows_ratio(shot(page)[0]))
-        check(ratios[0] < 0.6 and ratios[1] > 0.85 and ratios[2] < 0.6,
-              "F3 takes the scanline filter away and brings it back", "even / odd rows " + ", ".join(f"{r:.2f}" for r in ratios))
-
-        wait_seconds(page, LETTERBOX_AT)
-        img, t = shot(page)
-        save(img, os.path.join(work, "page_letterbox.png"))
-        letterbox = Letterbox(refs, t)
-        scenes["letterbox"] = (letterbox, img, t)
-
-        # F4: the letterbox goes, and comes back.
-        seen = []
-        for _ in range(2):
-            page.tap("F4")
-            frames = page.evaluate("qv.frames")
-            page.wait_for(f"qv.frames >= {frames + 3}")
-            img, t = shot(page)
-            seen.append(P.differing(img, letterbox.ref, letterbox.fixed))
-        check(seen[0] > 0.3 and seen[1] <= FIXED_LIMIT, "F4 takes the letterbox away and brings it back",
-              f"bars differing from the capture's: {seen[0]:.3f}, then {seen[1]:.4f}")
-
-        # F2: outlines in place of filled polygons (WebGL has none: the page draws lines), judged
-        # as the desktop's own test judges the intro's window (the bars no longer hide the
-        # tunnel, the logo's lettering is gone), and with lines drawn; F2 again fills it.
-        wire = tap_and_shoot("F2")
-        save(wire, os.path.join(work, "page_wireframe.png"))
-        with open(os.path.join(work, "wireframe.ppm"), "wb") as f:
-            f.write(b"P6\n640 480\n255\n" + wire.tobytes())
-        lines = float((P.luma(wire) > 60).mean())
-        check(desktop_picture.judge(desktop_picture.Shot(os.path.join(work, "wireframe.ppm")), "wireframe")
-              and 0.005 < lines < 0.3, "F2 draws the show in outlines", f"{lines:.3f} of the pixels on lines")
-        filled = tap_and_shoot("F2")
-        share = P.differing(filled, letterbox.ref, letterbox.fixed)
-        check(share <= FIXED_LIMIT, "F2 again fills the picture", f"bars differing from the capture's: {share:.4f}")
+        # F1: the read-out comes, and goes again: the tunnel's frame held above, the next frame
+        # drawn with the read-out, and the next without it.
+        shots["readout"] = tap_and_shoot("F1", until=DEBUG_ON)
+        shots["after_readout"] = tap_and_shoot("F1", until=f"!({DEBUG_ON})")
+        # F3: the scanline filter goes, and comes back.
+        shots["filter_off"] = tap_and_shoot("F3", frames=3)
+        shots["filter_on"] = tap_and_shoot("F3", frames=3)
+        shots["letterbox"] = shot(page, f"qv.show().seconds >= {LETTERBOX_AT}")
+        # F4: the letterbox goes, and comes back; F2: outlines, then filled again.
+        shots["letterbox_off"] = tap_and_shoot("F4", frames=3)
+        shots["letterbox_on"] = tap_and_shoot("F4", frames=3)
+        shots["wireframe"] = tap_and_shoot("F2")
+        shots["filled"] = tap_and_shoot("F2")
+        release(page)
+        print("pictures at " + ", ".join(f"{name} {frame['seconds']:.3f} s" for name, (_, frame) in shots.items()),
+              flush=True)
 
         # Space: the page goes full screen and comes back to 640 x 480.
         page.tap("Space")
@@ -528,9 +541,67 @@ def watch_the_show(work, page_dir, capture, xmrender, module, intro):
         end_with_escape(page, "after the show")
         check(not page.problems(), "no console error or exception during the show", listed(page.problems()))
 
-    # The pictures, judged after the browser has gone (the judging would take the processor
-    # from the show it watches). Each is also shown a set of wrong pictures: the generic ones,
-    # and the capture's frames of the other scenes.
+    judge_the_pictures(work, refs, desktop_ink, shots)
+
+
+def judge_the_pictures(work, refs, desktop_ink, shots):
+    """The pictures taken during the show (name: (its PNG file, the probe's reading of its frame)),
+    judged after the browser has gone."""
+    picture = {name: P.decode(data) for name, (data, _) in shots.items()}
+    seconds = {name: frame["seconds"] for name, (_, frame) in shots.items()}
+    for name, img in picture.items():
+        save(img, os.path.join(work, f"page_{name}.png"))
+    scenes = {"boot": (Boot(refs, seconds["boot"]), picture["boot"], seconds["boot"])}
+    t = seconds["noise"]
+    if check(1.05 < t < 2.95, "the noise bands are taken between 1 and 3 s", f"{t:.3f} s"):
+        scenes["noise"] = (Noise(refs, t), picture["noise"], t)
+    scenes["tunnel"] = (Tunnel(refs, seconds["tunnel"]), picture["tunnel"], seconds["tunnel"])
+    letterbox = Letterbox(refs, seconds["letterbox"])
+    scenes["letterbox"] = (letterbox, picture["letterbox"], seconds["letterbox"])
+
+    # F1: the read-out where the Linux intro draws it, in the frame after the key and not in
+    # the frames before it and after the second F1.
+    before, after, gone = picture["tunnel"], picture["readout"], picture["after_readout"]
+    page_ink = ink(after)
+    overlap = readout_match(page_ink, desktop_ink)
+    shown = [glyph_contrast(img, desktop_ink) for img in (before, after, gone)]
+    check(shown[0] < 8 and shown[1] > 20 and shown[2] < 8,
+          "F1 shows the debug read-out where the Linux intro draws it, and F1 again takes it away",
+          "brightness of its glyphs' pixels over the rest of their lines: " + ", ".join(f"{c:.1f}" for c in shown))
+    check(overlap >= READOUT_LIMIT, "the read-out's fixed lines match the Linux intro's glyph for glyph",
+          f"overlap {overlap:.3f}, at least {READOUT_LIMIT}")
+    for name, bad in P.wrong_pictures(after).items():
+        o = readout_match(ink(bad), desktop_ink)
+        check(o < READOUT_LIMIT, f"the read-out comparison rejects {name}", f"overlap {o:.3f}")
+
+    # F3: the scanline filter halves the even rows; off, they are as bright as the odd ones.
+    def rows_ratio(img):
+        y = P.luma(img)
+        return float(y[0::2].mean() / max(1e-6, y[1::2].mean()))
+
+    ratios = [rows_ratio(picture[name]) for name in ("after_readout", "filter_off", "filter_on")]
+    check(ratios[0] < 0.6 and ratios[1] > 0.85 and ratios[2] < 0.6,
+          "F3 takes the scanline filter away and brings it back", "even / odd rows " + ", ".join(f"{r:.2f}" for r in ratios))
+
+    # F4: the letterbox goes, and comes back.
+    seen = [P.differing(picture[name], letterbox.ref, letterbox.fixed) for name in ("letterbox_off", "letterbox_on")]
+    check(seen[0] > 0.3 and seen[1] <= FIXED_LIMIT, "F4 takes the letterbox away and brings it back",
+          f"bars differing from the capture's: {seen[0]:.3f}, then {seen[1]:.4f}")
+
+    # F2: outlines in place of filled polygons (WebGL has none: the page draws lines), judged
+    # as the desktop's own test judges the intro's window (the bars no longer hide the tunnel,
+    # the logo's lettering is gone), and with lines drawn; F2 again fills it.
+    wire = picture["wireframe"]
+    with open(os.path.join(work, "wireframe.ppm"), "wb") as f:
+        f.write(b"P6\n640 480\n255\n" + wire.tobytes())
+    lines = float((P.luma(wire) > 60).mean())
+    check(desktop_picture.judge(desktop_picture.Shot(os.path.join(work, "wireframe.ppm")), "wireframe")
+          and 0.005 < lines < 0.3, "F2 draws the show in outlines", f"{lines:.3f} of the pixels on lines")
+    share = P.differing(picture["filled"], letterbox.ref, letterbox.fixed)
+    check(share <= FIXED_LIMIT, "F2 again fills the picture", f"bars differing from the capture's: {share:.4f}")
+
+    # The scenes against the capture's frames of their show seconds. Each is also shown a set
+    # of wrong pictures: the generic ones, and the capture's frames of the other scenes.
     others = {name: scene[0].ref for name, scene in scenes.items()}
     for name, (scene, img, t) in scenes.items():
         wrong = P.wrong_pictures(img)

@@ -1,10 +1,12 @@
-// The Windows display backend on a real (Wine) desktop: the framed window's client area and
-// place, scaled with the monitor's DPI and resized once on a move to a monitor of another
-// scaling; full screen over the monitor without a mode change, which losing the focus leaves
-// alone; the swap interval asked for; the wait that sleeps while minimised; frames drawn while
-// the system's modal loops (moving the window, its menu) hold the thread; the system's
-// messages as events (keys, F10, Alt, Alt+F4, close, minimise); the monitor kept on while the
-// display is seen; and every failing step of opening and closing leaving nothing behind.
+// The Windows display backend on a real (Wine) desktop. The display contract's cases, shared
+// with the SDL backend (tests/platform/display_contract.cpp), run here through the probe
+// below; the rest is what only this backend has: the framed window's styles, its client area
+// scaled with the monitor's DPI and resized once on a move to a monitor of another scaling;
+// full screen over the monitor without a mode change, which losing the focus leaves alone;
+// the swap interval asked for; the wait that sleeps while minimised; frames drawn while the
+// system's modal loops (moving the window, its menu) hold the thread; the system's messages
+// as events (keys, F10, Alt, Alt+F4, close, minimise), none delivered after the close; and the
+// monitor kept on while the display is seen.
 //
 // QV_TEST_DPI names the DPI the Wine prefix was given (LogPixels; 96 when unset), which the
 // scaled-window test checks its sizes against.
@@ -21,6 +23,7 @@
 
 #include "platform/faults.h"
 #include "platform/window.h"
+#include "tests/platform/display_contract.h"
 
 // Events compare and print by their fields (in the namespace of the type, for the lookup).
 static bool operator==(const PlatformEvent& a, const PlatformEvent& b) {
@@ -150,7 +153,44 @@ struct DisplayTest : ::testing::Test {
     }
 };
 
-TEST_F(DisplayTest, FramedWindowHasTheClientAreaAskedForCentredOnItsMonitor) {
+}  // namespace
+
+// What the display contract's cases (tests/platform/display_contract.cpp) see through the
+// Windows API.
+namespace display_probe {
+
+Placement clientArea() {
+    HWND window = displayWindow();
+    RECT client;
+    if (!window || !GetClientRect(window, &client)) return {-1, -1, 0, 0};
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    const RECT screen = monitorRect(window);
+    return {origin.x - screen.left, origin.y - screen.top, client.right, client.bottom};
+}
+
+bool windowExists() {
+    return displayWindow() != nullptr;
+}
+
+bool cursorShowing() {
+    return ::cursorShowing();
+}
+
+bool contextCurrent() {
+    return wglGetCurrentContext() != nullptr;
+}
+
+void settle() {
+    // What showing the window brought is delivered through the display's messages.
+    if (platformOpenDisplayCount() > 0) DisplayTest::events(200);
+}
+
+}  // namespace display_probe
+
+namespace {
+
+TEST_F(DisplayTest, AFramedWindowHasACaptionAndASystemMenuButNoSizingFrameOnTheScreensMonitor) {
     int32_t screenWidth, screenHeight;
     ASSERT_TRUE(platformScreenSize(&screenWidth, &screenHeight));
     const struct { int32_t width, height; } sizes[] = {{640, 480}, {screenWidth, screenHeight}, {300, 200}};
@@ -158,33 +198,17 @@ TEST_F(DisplayTest, FramedWindowHasTheClientAreaAskedForCentredOnItsMonitor) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
         ASSERT_NO_FATAL_FAILURE(open(size.width, size.height, false));
         HWND window = displayWindow();
-        RECT client;
-        ASSERT_TRUE(GetClientRect(window, &client));
-        EXPECT_EQ(client.right, size.width);
-        EXPECT_EQ(client.bottom, size.height);
-        int32_t width, height;
-        platformDisplaySize(display, &width, &height);
-        EXPECT_EQ(width, size.width);
-        EXPECT_EQ(height, size.height);
-
+        // The monitor the window is on is the one whose size the program was told.
         const RECT screen = monitorRect(window);
         EXPECT_EQ(screen.right - screen.left, screenWidth);
         EXPECT_EQ(screen.bottom - screen.top, screenHeight);
-        POINT origin = {0, 0};
-        ClientToScreen(window, &origin);
-        EXPECT_EQ(origin.x, screen.left + (screenWidth - size.width) / 2);
-        EXPECT_EQ(origin.y, screen.top + (screenHeight - size.height) / 2);
 
         const LONG style = GetWindowLongA(window, GWL_STYLE);
         EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
         EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
         EXPECT_TRUE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
         EXPECT_TRUE(IsWindowVisible(window));
-        EXPECT_TRUE(cursorShowing());
-        EXPECT_EQ(platformOpenDisplayCount(), 1);
         EXPECT_EQ(close(), 0u);
-        EXPECT_EQ(platformOpenDisplayCount(), 0);
-        EXPECT_EQ(displayWindow(), nullptr);
     }
 }
 
@@ -313,16 +337,6 @@ TEST_F(DisplayTest, FullScreenCoversTheMonitorWithoutAModeChangeAndKeepsItWhenTh
     EXPECT_EQ(after.dmPelsHeight, before.dmPelsHeight);
     EXPECT_EQ(after.dmBitsPerPel, before.dmBitsPerPel);
     EXPECT_EQ(after.dmDisplayFrequency, before.dmDisplayFrequency);
-}
-
-TEST_F(DisplayTest, AFullScreenModeTheMonitorDoesNotHaveIsRefusedLeavingNothing) {
-    // Xvfb has one mode, the screen's: any other size needs a change, which is refused.
-    const PlatformDisplayRequest wanted = request(800, 600, true);
-    EXPECT_EQ(platformOpenDisplay(&wanted, &display, nullptr), OPEN_FAILED_MODE);
-    EXPECT_EQ(display, nullptr);
-    EXPECT_EQ(platformOpenDisplayCount(), 0);
-    EXPECT_EQ(displayWindow(), nullptr);
-    EXPECT_TRUE(cursorShowing());
 }
 
 TEST_F(DisplayTest, PresentingWaitsForTheRefreshUnlessUnpaced) {
@@ -586,64 +600,6 @@ TEST_F(DisplayTest, EventsOfAClosedDisplayAreNeverDelivered) {
     PostMessageA(window, WM_KEYDOWN, VK_F3, 0);  // still waiting in the system's
     close();
     EXPECT_EQ(events(200), Events());
-}
-
-TEST_F(DisplayTest, EachFailingStepOfOpeningLeavesNothingBehind) {
-    const struct {
-        const char* step;
-        int32_t result;
-        bool built;  // a display comes back to be closed
-    } steps[] = {
-        {"register", OPEN_FAILED_SYSTEM, false},
-        {"mode", OPEN_FAILED_MODE, false},
-        {"window", OPEN_FAILED_WINDOW, true},
-        {"surface", OPEN_FAILED_SURFACE, true},
-        {"choose-format", OPEN_FAILED_CHOOSE_FORMAT, true},
-        {"set-format", OPEN_FAILED_SET_FORMAT, true},
-        {"context", OPEN_FAILED_CONTEXT, true},
-        {"make-current", OPEN_FAILED_MAKE_CURRENT, true},
-    };
-    int32_t width, height;
-    ASSERT_TRUE(platformScreenSize(&width, &height));
-    for (const auto& s : steps) {
-        SCOPED_TRACE(s.step);
-        failingStep = s.step;
-        const PlatformDisplayRequest wanted = request(width, height, true);
-        EXPECT_EQ(platformOpenDisplay(&wanted, &display, nullptr), s.result);
-        EXPECT_EQ(display != nullptr, s.built);
-        failingStep = nullptr;
-        EXPECT_EQ(close(), 0u);
-        EXPECT_EQ(platformOpenDisplayCount(), 0);
-        EXPECT_EQ(displayWindow(), nullptr);
-        EXPECT_TRUE(cursorShowing());
-        // Nothing held stands in the way of the next display.
-        ASSERT_NO_FATAL_FAILURE(open(640, 480, false));
-        EXPECT_EQ(close(), 0u);
-    }
-}
-
-TEST_F(DisplayTest, EachFailingReleaseIsReportedAndTheRestStillReleased) {
-    const struct {
-        const char* step;
-        uint32_t bit;
-    } steps[] = {
-        {"release-current", CLOSE_FAILED_RELEASE_CURRENT},
-        {"delete-context", CLOSE_FAILED_DELETE_CONTEXT},
-        {"release-surface", CLOSE_FAILED_RELEASE_SURFACE},
-        {"destroy-window", CLOSE_FAILED_DESTROY_WINDOW},
-        {"unregister", CLOSE_FAILED_SYSTEM},
-    };
-    for (const auto& s : steps) {
-        SCOPED_TRACE(s.step);
-        ASSERT_NO_FATAL_FAILURE(open(640, 480, false));
-        failingStep = s.step;
-        EXPECT_EQ(close(), s.bit);
-        failingStep = nullptr;
-        EXPECT_EQ(platformOpenDisplayCount(), 0);
-        EXPECT_EQ(displayWindow(), nullptr);
-        EXPECT_EQ(wglGetCurrentContext(), nullptr);
-    }
-    ASSERT_NO_FATAL_FAILURE(open(640, 480, false));
 }
 
 }  // namespace

@@ -130,8 +130,21 @@ python3 "$here/boot_pixels.py" "$work/wine.ppm" "$work/linux.ppm" ||
 # program's own, not Wine's stand-in for one that does not load.
 python3 "$here/window_icon.py" "$win" "$here/../../resources/icon_32.png" || fail "the window's icon is not the program's"
 
-# About 12 s of music after its start at 3 s.
-sleep 15
+# About 12 s of music at the sink (sound_match.py wants the listener 8 s into the tune), as the
+# recording shows it: from its first sound on (the null sink's monitor is silent until then).
+music_at_sink() {
+    /usr/bin/python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); d = d[: len(d) - len(d) % 4]
+print("%.1f" % ((len(d) - (len(d) - len(d.lstrip(b"\0"))) // 4 * 4) / 4 / 44100))' "$1"
+}
+end=$((SECONDS + 90))
+while :; do
+    heard=$(music_at_sink "$work/sink.raw") || heard=0
+    awk -v s="$heard" 'BEGIN { exit !(s >= 12) }' && break
+    kill -0 "$QV_PID" 2>/dev/null || fail "the program ended by itself after $heard s of music: $(tail -5 "$work/wine.log")"
+    [ $SECONDS -lt $end ] || fail "the sink got $heard s of music within 90 s, expected 12 s"
+    sleep 0.5
+done
+echo "sink: $heard s of music"
 kill -0 "$QV_PID" 2>/dev/null || fail "the program ended by itself: $(tail -5 "$work/wine.log")"
 focus "$win" || fail "the window does not take the keyboard focus"
 xdotool keydown Escape
