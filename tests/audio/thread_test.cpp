@@ -23,6 +23,7 @@ TEST(OutputThreads, StartAndStop200TimesInARow) {
     std::vector<uint8_t> bytes = writeXm(busyModule());
     Song* song = loadModuleBytes(bytes.data(), bytes.size());
     ASSERT_NE(song, nullptr);
+    fakeDevice().output = &song->output;
     uint32_t refills = 0;
     for (int32_t i = 0; i < 200; ++i) {
         ASSERT_TRUE(songPlay(song)) << i;
@@ -33,13 +34,13 @@ TEST(OutputThreads, StartAndStop200TimesInARow) {
             EXPECT_LT(songGetOrder(song), 2);
             std::this_thread::sleep_for(std::chrono::milliseconds(1 + (i + p) % 4));
         }
-        refills += output.blocksFilled.load() - 100;
+        refills += song->output.blocksFilled.load() - 100;
         if (i % 2) {
             ASSERT_TRUE(songStop(song));  // the other half are stopped by the next play
         }
     }
+    EXPECT_EQ(song->output.worker, nullptr);
     EXPECT_TRUE(songFree(song));
-    EXPECT_EQ(output.thread, nullptr);
     EXPECT_EQ(fakeDevice().opens, 200);
     EXPECT_EQ(fakeDevice().closes, 200);
     EXPECT_GT(refills, 0u);  // the thread did run and refill between starts and stops
@@ -56,7 +57,8 @@ std::atomic<int32_t> ticksPlayed{0};
 void lateTick(Song* song) {
     int32_t t = ticksPlayed++;
     for (const Stall& s : stalls)
-        if (t >= s.fromTick && t < s.toTick) std::this_thread::sleep_for(std::chrono::milliseconds(s.sleepMs));
+        if (t >= s.fromTick && t < s.toTick)
+            std::this_thread::sleep_for(std::chrono::milliseconds(s.sleepMs));
     songTick(song);
 }
 
@@ -76,7 +78,12 @@ TEST(OutputThreads, ADeviceReadingTheRingHearsEveryBlockOnceWhileTheMixingThread
     ticksPlayed = 0;
     song->tickHandler = lateTick;
     ASSERT_TRUE(songPlay(song));
-    std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+    // Until the device has played 6.5 s, well past the late stretch (generously: this checks
+    // what is heard, not speed).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fakeDevice().position.load() < uint32_t(mixRate) * 4 * 13 / 2 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     int32_t lateTicks = ticksPlayed.load();
     ASSERT_TRUE(songStop(song));
     song->tickHandler = songTick;
@@ -88,7 +95,8 @@ TEST(OutputThreads, ADeviceReadingTheRingHearsEveryBlockOnceWhileTheMixingThread
     ASSERT_GT(heard.size(), 2u * mixRate * 5) << "the device played less than 5 s";
     ASSERT_LE(heard.size(), render.size());
     size_t firstDifference = 0;
-    while (firstDifference < heard.size() && heard[firstDifference] == render[firstDifference]) ++firstDifference;
+    while (firstDifference < heard.size() && heard[firstDifference] == render[firstDifference])
+        ++firstDifference;
     EXPECT_EQ(firstDifference, heard.size())
         << "frame " << firstDifference / 2 << " (block " << firstDifference / 2 / 884 << ") differs";
     EXPECT_TRUE(songFree(song));
@@ -141,11 +149,11 @@ TEST(OutputThreads, ACountThatRestartsMidShowStillHearsTheSongThrough) {
     const uint32_t restartAt = 3 * mixRate * 4;
     ASSERT_TRUE(pollGettersUntil(song, &lastTime, [&] { return fakeDevice().position.load() >= restartAt; }));
     fakeDevice().position.store(0);
-    const uint32_t filled = output.blocksFilled.load();
+    const uint32_t filled = song->output.blocksFilled.load();
     // 3 s more: the ring's own two seconds would have run out with no refill.
     ASSERT_TRUE(
         pollGettersUntil(song, &lastTime, [] { return fakeDevice().position.load() >= 3 * mixRate * 4; }));
-    EXPECT_GT(output.blocksFilled.load(), filled + 100);
+    EXPECT_GT(song->output.blocksFilled.load(), filled + 100);
     ASSERT_TRUE(songStop(song));
     EXPECT_GT(fakeDevice().heard.size(), 2u * 6 * mixRate);
     expectRenderFrom(fakeDevice().heard, render, 0);
@@ -164,6 +172,7 @@ TEST(OutputThreads, ADeviceThatKeepsFailingIsReplacedAndTheNewOnePlaysTheSongOn)
 
     FakeDeviceScope scope;
     FakeDevice& d = fakeDevice();
+    d.output = &song->output;
     d.clockSpeed = 1;
     d.readerChunkFrames = 512;
     ASSERT_TRUE(songPlay(song));
