@@ -3,7 +3,12 @@
 // and a device that really reads the ring at its own pace while the mixing thread runs late.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -195,6 +200,66 @@ TEST(OutputThreads, ADeviceThatKeepsFailingIsReplacedAndTheNewOnePlaysTheSongOn)
     EXPECT_GT(d.heard.size(), 2u * 5 * mixRate / 2);
     expectRenderFrom(d.heard, render, size_t(firstBlock) * 884);
     EXPECT_TRUE(songFree(song));
+}
+
+}  // namespace
+
+namespace {
+
+// A second module unlike busyModule: a ping-pong sine on two channels with arpeggio,
+// vibrato, portamento and a volume slide.
+XmModule sineModule() {
+    std::vector<int16_t> sine(200);
+    for (size_t i = 0; i < sine.size(); ++i) sine[i] = static_cast<int16_t>(18000 * std::sin(0.0314159 * i));
+    std::vector<std::string> rows;
+    const char* notes[] = {"C-4", "D#4", "G-4", "A#3"};
+    for (int row = 0; row < 64; ++row) {
+        std::string first = row % 4 == 0 ? std::string(notes[row / 4 % 4]) + " 01 .. ..." : "--- .. .. 047";
+        std::string second =
+            row % 8 == 0 ? "C-3 01 30 486" : (row % 8 == 4 ? "--- .. .. 110" : "--- .. .. A02");
+        rows.push_back(first + " | " + second);
+    }
+    return oneInstrumentModule(sine, 2, rows, XM_LOOP_PINGPONG);
+}
+
+// Two songs rendered at once on two threads, as two xmrender processes would but in one
+// process: each is the same, to the bit, as its render alone. Every song carries its own
+// channels, voices, log and rings, so nothing one render does reaches the other.
+TEST(OutputThreads, TwoSongsRenderedAtOnceOnTwoThreadsEachSoundAsAlone) {
+    std::vector<uint8_t> busyBytes = writeXm(busyModule());
+    std::vector<uint8_t> sineBytes = writeXm(sineModule());
+    Song* busy = loadModuleBytes(busyBytes.data(), busyBytes.size());
+    Song* sine = loadModuleBytes(sineBytes.data(), sineBytes.size());
+    ASSERT_NE(busy, nullptr);
+    ASSERT_NE(sine, nullptr);
+    const RenderLimit limit = {6 * mixRate, 0};
+    const std::vector<int16_t> busyAlone = renderToMemory(busy, limit);
+    const std::vector<int16_t> sineAlone = renderToMemory(sine, limit);
+    ASSERT_EQ(busyAlone.size(), 2u * 6 * mixRate);
+    ASSERT_EQ(sineAlone.size(), busyAlone.size());
+    ASSERT_NE(busyAlone, sineAlone);  // two different songs, or the test could not tell
+    for (const std::vector<int16_t>* pcm : {&busyAlone, &sineAlone}) {
+        int32_t peak = 0;
+        for (int16_t v : *pcm) peak = std::max(peak, std::abs(int32_t(v)));
+        ASSERT_GT(peak, 4000) << "a song that is silent shows nothing";
+    }
+
+    // Started together, so that the two renders really overlap.
+    std::atomic<int32_t> ready{0};
+    std::vector<int16_t> busyTogether, sineTogether;
+    auto render = [&](Song* song, std::vector<int16_t>* pcm) {
+        ready++;
+        while (ready.load() < 2) std::this_thread::yield();
+        *pcm = renderToMemory(song, limit);
+    };
+    std::thread first(render, busy, &busyTogether);
+    std::thread second(render, sine, &sineTogether);
+    first.join();
+    second.join();
+    EXPECT_TRUE(busyTogether == busyAlone) << "the busy module's render changed beside another";
+    EXPECT_TRUE(sineTogether == sineAlone) << "the sine module's render changed beside another";
+    EXPECT_TRUE(songFree(busy));
+    EXPECT_TRUE(songFree(sine));
 }
 
 }  // namespace
