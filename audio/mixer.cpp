@@ -26,7 +26,6 @@
 
 #include "audio/output.h"
 #include "audio/voice.h"
-#include "player/song.h"
 
 namespace {
 
@@ -411,7 +410,7 @@ void bouncePingPong(Voice* v, int64_t* position, int64_t loopStart, int64_t loop
 // start leave different states, and a ping-pong loop at the sample's first value (a mirror
 // there can be clamped, which moves every later frame by 2^-32).
 bool skipSilent(Voice* v, int64_t* position, int64_t step, int32_t frames) {
-    const Sample* sample = v->sample;
+    const SampleView* sample = v->sample;
     const int64_t loopStart = sample->loopStart;
     const int64_t loopEnd = loopStart + sample->loopLength;
     // Bounds that keep every sum below in 64 bits; real samples and steps are far inside.
@@ -462,7 +461,7 @@ bool skipSilent(Voice* v, int64_t* position, int64_t step, int32_t frames) {
 #endif
 
 void mixVoice(Voice* v, float* out, int32_t frames) {
-    const Sample* sample = v->sample;
+    const SampleView* sample = v->sample;
     const int16_t* data = sample->data;
     const int64_t loopStart = sample->loopStart;
     const int64_t loopEnd = loopStart + sample->loopLength;
@@ -556,10 +555,10 @@ inline int16_t toPcm(float x) {
 
 }  // namespace
 
-void mixVoices(float* span, int32_t frames) {
+void mixVoices(VoicePool* pool, float* span, int32_t frames) {
     if (frames <= 0) return;
     for (int32_t i = 0; i < mixedVoices; ++i)
-        if (voicePool[i].sample) mixVoice(&voicePool[i], span, frames);
+        if (pool->voices[i].sample) mixVoice(&pool->voices[i], span, frames);
 }
 
 void convertBlock(int16_t* pcm, const float* span, int32_t frames) {

@@ -1,12 +1,10 @@
-// The device half of the audio output: songPlay, songStop and the mixing thread that
+// The device half of the audio output: the loop on the wave-out device and the worker that
 // refills the wave ring behind the device's play cursor.
 #include "audio/output.h"
 
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "platform/waveout.h"
-#include "player/player.h"
-#include "player/song.h"
 
 const WaveOutCalls platformWaveOutCalls = {platformWaveOpen,  platformWaveStartLoop, platformWavePosition,
                                            platformWaveReset, platformWaveClose,     platformWaveWritten};
@@ -16,18 +14,6 @@ namespace {
 
 constexpr int32_t bytesPerFrame = 4;
 constexpr uint32_t pollIntervalMs = 5;
-
-#ifdef __EMSCRIPTEN__
-// The web page has no mixing thread: the page's timer polls instead, on the main thread,
-// between the frames. 10 ms is the shortest interval browsers keep to; the ring holds two
-// seconds, so even a hidden tab's once-a-second timer keeps the music going.
-constexpr uint32_t tickIntervalMs = 10;
-PlatformTicker* mixingTicker = nullptr;
-
-void mixingTick(void*) {
-    refillPlayedBlocks();
-}
-#endif
 
 // A reading of the device's 32-bit byte count, taken into the 64-bit count of bytes played.
 //
@@ -55,46 +41,46 @@ void mixingTick(void*) {
 // the safe side: a block is then rewritten a little longer after the device played it, never
 // before. Had the device started the ring over instead, the sound jumps once; each block is
 // still refilled once a lap, so nothing plays stale for longer than the ring lasts.
-void takeReading(uint32_t position) {
-    const uint32_t last = output.lastDevicePosition;
+void takeReading(AudioOutput* output, uint32_t position) {
+    const uint32_t last = output->lastDevicePosition;
     const uint32_t ahead = position - last;  // modulo 2^32, as the two below
     const uint32_t behind = last - position;
     const uint32_t ringBytes = static_cast<uint32_t>(ringFrames) * bytesPerFrame;
     const uint32_t blockBytes = static_cast<uint32_t>(blockFrames) * bytesPerFrame;
     if (ahead < 0x80000000u && (position >= last || ahead < ringBytes)) {
-        output.playedBytes += ahead;
-        output.lastDevicePosition = position;
+        output->playedBytes += ahead;
+        output->lastDevicePosition = position;
     } else if (behind > blockBytes) {
-        output.lastDevicePosition = position;
+        output->lastDevicePosition = position;
     }
 }
 
 // The mixing thread's half of a refill: heardBlock moves on before the block behind it is
 // rewritten, so the entry the getters read is never the one being written.
-void refillNextBlock() {
-    int32_t heard = output.heardBlock.load(std::memory_order_relaxed) + 1;
-    output.heardBlock.store(heard == blockCount ? 0 : heard, std::memory_order_release);
-    const int32_t block = output.nextBlock;
-    fillBlock();
-    waveOutCalls.written(output.device, output.waveRing,
+void refillNextBlock(AudioOutput* output) {
+    int32_t heard = output->heardBlock.load(std::memory_order_relaxed) + 1;
+    output->heardBlock.store(heard == blockCount ? 0 : heard, std::memory_order_release);
+    const int32_t block = output->nextBlock;
+    outputFillBlock(output);
+    waveOutCalls.written(output->device, output->waveRing,
                          static_cast<uint32_t>(block * blockFrames) * bytesPerFrame,
                          static_cast<uint32_t>(blockFrames) * bytesPerFrame);
 }
 
-void closeDevice() {
-    if (!output.device) return;
-    waveOutCalls.reset(output.device);
-    waveOutCalls.close(output.device);
-    output.device = nullptr;
+void closeDevice(AudioOutput* output) {
+    if (!output->device) return;
+    waveOutCalls.reset(output->device);
+    waveOutCalls.close(output->device);
+    output->device = nullptr;
 }
 
 // No device plays any more: the show goes on silent, as when no device opened at the start.
 // The getters hold the entry they gave; if nothing had been heard yet, they give the start,
 // so that the show leaves its boot screen instead of waiting for sound that will not come.
-void goSilent() {
-    closeDevice();
-    if (output.heardBlock.load(std::memory_order_relaxed) == nothingHeard)
-        output.heardBlock.store(0, std::memory_order_release);
+void goSilent(AudioOutput* output) {
+    closeDevice(output);
+    if (output->heardBlock.load(std::memory_order_relaxed) == nothingHeard)
+        output->heardBlock.store(0, std::memory_order_release);
 }
 
 // Replaces a device whose position queries kept failing with the default device, opened
@@ -105,33 +91,33 @@ void goSilent() {
 // block heard at most. The song position the getters give moves forward with it, never back.
 // A failing replacement is not replaced again: a device that plays but never tells where is
 // no use, and silence is better than the same two seconds for ever.
-void replaceDevice() {
-    closeDevice();
-    output.positionFailing = false;
-    if (output.replacementUnanswered) return goSilent();
-    output.device = waveOutCalls.open(mixRate, 2);
-    if (!output.device) return goSilent();
-    while (output.nextBlock != 0) refillNextBlock();
-    output.lastDevicePosition = 0;
-    output.playedBytes = 0;
-    if (!waveOutCalls.startLoop(output.device, output.waveRing,
+void replaceDevice(AudioOutput* output) {
+    closeDevice(output);
+    output->positionFailing = false;
+    if (output->replacementUnanswered) return goSilent(output);
+    output->device = waveOutCalls.open(mixRate, 2);
+    if (!output->device) return goSilent(output);
+    while (output->nextBlock != 0) refillNextBlock(output);
+    output->lastDevicePosition = 0;
+    output->playedBytes = 0;
+    if (!waveOutCalls.startLoop(output->device, output->waveRing,
                                 static_cast<uint32_t>(ringFrames) * bytesPerFrame))
-        return goSilent();
-    output.replacementUnanswered = true;
+        return goSilent(output);
+    output->replacementUnanswered = true;
 }
 
 // A failed position query. Now and then one fails (the device is busy); failing for longer
 // than the ring lasts, the device has most likely gone (its stream lost, its driver reset)
 // and loops whatever the ring held: it is replaced.
-void positionQueryFailed() {
+void positionQueryFailed(AudioOutput* output) {
     const int64_t now = outputClockMs();
-    if (!output.positionFailing) {
-        output.positionFailing = true;
-        output.positionFailingSinceMs = now;
+    if (!output->positionFailing) {
+        output->positionFailing = true;
+        output->positionFailingSinceMs = now;
         return;
     }
     const int64_t ringMs = static_cast<int64_t>(ringFrames) * 1000 / mixRate;
-    if (now - output.positionFailingSinceMs > ringMs) replaceDevice();
+    if (now - output->positionFailingSinceMs > ringMs) replaceDevice(output);
 }
 
 }  // namespace
@@ -143,97 +129,76 @@ int64_t platformOutputClockMs() {
 }
 int64_t (*outputClockMs)() = platformOutputClockMs;
 
-int32_t refillPlayedBlocks() {
-    if (!output.device) return 0;  // silent: no device opened again
+int32_t refillPlayedBlocks(AudioOutput* output) {
+    if (!output->device) return 0;  // silent: no device opened again
     uint32_t position;
-    if (!waveOutCalls.position(output.device, &position)) {
-        positionQueryFailed();
+    if (!waveOutCalls.position(output->device, &position)) {
+        positionQueryFailed(output);
         return 0;
     }
-    output.positionFailing = false;
-    output.replacementUnanswered = false;
-    takeReading(position);
-    if (output.heardBlock.load(std::memory_order_relaxed) == nothingHeard) {
+    output->positionFailing = false;
+    output->replacementUnanswered = false;
+    takeReading(output, position);
+    if (output->heardBlock.load(std::memory_order_relaxed) == nothingHeard) {
         // The device has started but its first frame has not reached the listener: the show's
         // first cue waits for it, so the getters go on reporting nothing heard.
-        if (output.playedBytes == 0) return 0;
-        output.heardBlock.store(0, std::memory_order_release);
+        if (output->playedBytes == 0) return 0;
+        output->heardBlock.store(0, std::memory_order_release);
     }
-    const uint64_t frame = output.playedBytes / bytesPerFrame;
+    const uint64_t frame = output->playedBytes / bytesPerFrame;
     const int32_t playing = static_cast<int32_t>(frame % static_cast<uint64_t>(ringFrames)) / blockFrames;
     int32_t filled = 0;
-    while (output.nextBlock != playing) {
-        refillNextBlock();
+    while (output->nextBlock != playing) {
+        refillNextBlock(output);
         ++filled;
     }
     return filled;
 }
 
-uint32_t mixingThread(void*) {
-    platformThreadSetName("qv-mixing");  // so that its share of the processor can be found
-    while (!output.stopRequested.load()) {
-        refillPlayedBlocks();
-        platformSleepMs(pollIntervalMs);
-    }
-    return 0;
+namespace {
+
+void pollDevice(void* output) {
+    refillPlayedBlocks(static_cast<AudioOutput*>(output));
 }
 
-bool songPlay(Song* song) {
-    if (!song) return false;
-    songStop(song);
-    if (!streamCallbacksComplete()) return false;
-    if (!outputReset(song)) return false;
-    outputStopHook = songStop;
+}  // namespace
 
-    output.device = waveOutCalls.open(mixRate, 2);
-    if (!output.device) return false;
+bool outputStart(AudioOutput* output) {
+    output->device = waveOutCalls.open(mixRate, 2);
+    if (!output->device) return false;
     // Without either ring there is nothing the device could play.
-    if (!outputAllocateRings()) {
-        songStop(song);
+    if (!outputAllocateRings(output)) {
+        outputStop(output);
         return false;
     }
-    do fillBlock();
-    while (output.nextBlock != 0);
+    do outputFillBlock(output);
+    while (output->nextBlock != 0);
 
-    // Block 0 is logged, but nobody hears it until the device's position moves.
-    output.heardBlock.store(nothingHeard, std::memory_order_release);
-    if (!waveOutCalls.startLoop(output.device, output.waveRing,
+    // Block 0 is filled, but nobody hears it until the device's position moves.
+    output->heardBlock.store(nothingHeard, std::memory_order_release);
+    if (!waveOutCalls.startLoop(output->device, output->waveRing,
                                 static_cast<uint32_t>(ringFrames) * bytesPerFrame)) {
-        songStop(song);
+        outputStop(output);
         return false;
     }
-    output.stopRequested.store(0);
-#ifdef __EMSCRIPTEN__
-    mixingTicker = platformTickerStart(mixingTick, nullptr, tickIntervalMs);
-    return true;
-#endif
-    output.thread = platformThreadStart(mixingThread, nullptr, true);
-    if (!output.thread) {
-        // No thread would ever refill the ring: stop rather than loop two seconds for ever.
-        songStop(song);
+    // A thread on the desktop, the page's timer on the web; named so that its share of the
+    // processor can be found.
+    output->worker = platformWorkerStart("qv-mixing", pollDevice, output, pollIntervalMs, true);
+    if (!output->worker) {
+        // Nothing would ever refill the ring: stop rather than loop two seconds for ever.
+        outputStop(output);
         return false;
     }
     return true;
 }
 
-bool songStop(Song* song) {
-    if (!song) return false;
-    output.stopRequested.store(1);
-#ifdef __EMSCRIPTEN__
-    platformTickerStop(mixingTicker);
-    mixingTicker = nullptr;
-#endif
-    if (output.thread) {
-        // The join returns as soon as the thread has seen the request (within one poll
-        // interval) and left its loop, after the block fill it was in; nothing is released
-        // before.
-        platformThreadJoin(output.thread);
-        output.thread = nullptr;
-    }
+void outputStop(AudioOutput* output) {
+    // Returns once the worker has left the refill it may be in; nothing is released before.
+    platformWorkerStop(output->worker);
+    output->worker = nullptr;
     // The device lets go of the wave ring before the ring is released.
-    if (output.device) waveOutCalls.reset(output.device);
-    outputRelease();
-    if (output.device) waveOutCalls.close(output.device);
-    output.device = nullptr;
-    return true;
+    if (output->device) waveOutCalls.reset(output->device);
+    outputRelease(output);
+    if (output->device) waveOutCalls.close(output->device);
+    output->device = nullptr;
 }

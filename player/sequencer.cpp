@@ -1,13 +1,11 @@
-// The row and tick sequencer: songTick and its row and later-tick updates over the channel
-// table. Runs inside the block fill of the audio output, one thread at a time.
+// The row and tick sequencer: songTick and its row and later-tick updates over the song's
+// channels. Runs inside the song's block fill, one thread at a time.
 #include "player/sequencer.h"
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "audio/voice.h"
-
-Channel channels[channelCapacity];
 
 namespace {
 
@@ -178,7 +176,7 @@ void rowUpdate(Song* song) {
     const PatternCell* row = pattern.cells + song->row * song->channelCount;
     for (int32_t c = 0; c < song->channelCount; ++c) {
         const PatternCell& cell = row[c];
-        Channel& ch = channels[c];
+        Channel& ch = song->channels[c];
         bool tonePorta = cell.effect == EFFECT_TONE_PORTA || cell.effect == EFFECT_TONE_PORTA_SLIDE;
         bool hasNote = cell.note != 0 && cell.note != noteKeyOff;
         if (cell.instrument != 0 && !tonePorta) ch.instrument = uint8_t(cell.instrument - 1);
@@ -213,7 +211,7 @@ void tickUpdate(Song* song) {
     const PatternCell* row = pattern.cells + song->row * song->channelCount;
     for (int32_t c = 0; c < song->channelCount; ++c) {
         const PatternCell& cell = row[c];
-        Channel& ch = channels[c];
+        Channel& ch = song->channels[c];
         Lookup found = lookUp(song, ch);
         ch.periodOffset = 0;
         ch.changes = 0;

@@ -2,53 +2,13 @@
 // channel state one tick at a time, and every channel is carried into its voice.
 //
 // Units: periods 64 per semitone (smaller is higher), volumes 0..64, panning 0..255,
-// envelope values and fadeout 16.16. Runs only inside the block fill of the audio output: on
-// the mixing thread, or on the caller of songPlay during its pre-mix; never on two at once.
+// envelope values and fadeout 16.16. Works on the song's own channels and voices. Runs only
+// inside the song's block fill: on the mixing thread, or on the caller of songPlay during its
+// pre-mix (or of an offline render); never on two threads at once for one song.
 #pragma once
 #include <cstdint>
 
 #include "player/song.h"
-
-struct Voice;
-
-enum : uint8_t {
-    CHANGE_PITCH = 1,
-    CHANGE_VOLUME = 2,
-    CHANGE_PANNING = 4,
-    CHANGE_TRIGGER = 8,
-};
-
-struct Channel {
-    uint8_t note;  // 0-based
-    uint8_t changes;
-    Voice* voice;
-    int32_t period;
-    int32_t volume;
-    int32_t panning;
-    int32_t periodOffset;
-    int32_t envelopeTick;
-    int32_t envelopePoint;
-    int32_t envelopeValue;
-    int32_t envelopeVolume;
-    int32_t envelopeSlope;
-    uint8_t envelopeDone;
-    int32_t fadeoutVolume;
-    uint8_t keyOff;
-    uint8_t instrument;  // 0-based
-    uint8_t realNote;
-    int32_t basePeriod;
-    uint8_t portaDownSpeed;
-    uint8_t portaUpSpeed;
-    uint8_t volumeSlideSpeed;
-    int32_t portaTarget;
-    uint8_t portaSpeed;
-    int8_t vibratoPosition;
-    uint8_t vibratoSpeed;
-    uint8_t vibratoDepth;
-};
-
-constexpr int32_t channelCapacity = 32;
-extern Channel channels[channelCapacity];
 
 void songTick(Song* song);
 void rowUpdate(Song* song);
@@ -62,3 +22,9 @@ void envelopeStep(Channel* channel, const Instrument* instrument);
 void volumeColumnRow(Channel* channel, uint8_t value);
 void volumeColumnTick(Channel* channel, uint8_t value);
 void resetChannelInstrument(Channel* channel, const Sample* sample);
+
+// Carries the channel's changes into its voice (in the song's voice pool); may move the
+// channel to the voice's shadow slot. Last for every channel on every tick.
+void updateVoice(Channel* channel, const Sample* sample, Song* song);
+// Stores the tempo and sets the song's samplesPerTick at the mix rate.
+void setTempo(Song* song, int32_t bpm);

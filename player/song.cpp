@@ -1,8 +1,9 @@
 // The song object's calls: the registered stream callbacks and their wrappers, songLoad and
-// songFree. The position getters live with the position log in the audio output.
+// songFree. The position getters live with the position log beside the block fill.
 #include "player/song.h"
 
-#include "audio/output.h"
+#include <new>
+
 #include "platform/memory.h"
 
 Instrument emptyInstrument;
@@ -10,7 +11,8 @@ Sample emptySample;
 
 namespace {
 
-// One set for the whole program: all five present or all five null.
+// One set for the whole program (the application registers it once, before loading): all
+// five present or all five null.
 struct StreamCallbacks {
     StreamOpenCallback open;
     StreamCloseCallback close;
@@ -71,8 +73,10 @@ int32_t streamTell(StreamHandle* handle) {
 }
 
 Song* songLoad(const void* name, SampleLoader sampleLoader) {
-    Song* song = static_cast<Song*>(platformAllocZeroed(sizeof(Song)));
-    if (!song) return nullptr;
+    void* memory = platformAllocZeroed(sizeof(Song));
+    if (!memory) return nullptr;
+    Song* song = new (memory) Song();  // zero-filled, its atomics made
+
     StreamHandle* stream = streamOpen(name);
     if (!stream) {
         platformFree(song);
@@ -93,12 +97,10 @@ bool songFree(Song* song) {
     // The mixing thread may be reading this song's samples: end its playback (the stop waits
     // for the thread to leave the block it is filling) before anything is released. Another
     // song that plays meanwhile (this one failed to load, say) plays on.
-    if (output.currentSong == song) {
-        if (outputStopHook)
-            outputStopHook(song);
-        else
-            outputRelease();
-    }
+    if (song->stopPlayback)
+        song->stopPlayback(song);
+    else
+        playbackRelease(song);
     if (song->instruments) {
         for (int32_t i = 0; i < song->instrumentCount; ++i) {
             Instrument& instrument = song->instruments[i];

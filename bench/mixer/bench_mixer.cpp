@@ -9,15 +9,17 @@
 #include "audio/mixer.h"
 #include "audio/output.h"
 #include "audio/voice.h"
-#include "player/song.h"
 
 namespace {
 
 constexpr int32_t frames = 882;  // one tick at 125 BPM, the usual piece
 
+VoicePool pool;
+Voice* const voicePool = pool.voices;
+
 struct BenchSample {
     std::vector<int16_t> values;
-    Sample sample{};
+    SampleView sample{};
     BenchSample(uint8_t loopType, int32_t length) : values(length + 8) {
         for (int32_t i = 0; i < length; ++i)
             values[i] = static_cast<int16_t>(12000 * std::sin(i * 0.05) + 3000 * std::sin(i * 0.31));
@@ -32,10 +34,8 @@ struct BenchSample {
     }
 };
 
-void setUpVoices(const Sample* sample, int32_t count, bool ramping) {
-    std::memset(static_cast<void*>(voicePool), 0, sizeof voicePool);
-    rampLength = 128;
-    inverseRampLength = 1.0f / 128;
+void setUpVoices(const SampleView* sample, int32_t count, bool ramping) {
+    std::memset(static_cast<void*>(&pool), 0, sizeof pool);
     for (int32_t i = 0; i < count; ++i) {
         Voice& v = voicePool[i];
         v.slot = i;
@@ -57,7 +57,7 @@ void mixLooped(benchmark::State& state, uint8_t loopType) {
     alignas(16) static float span[2 * frames];
     for (auto _ : state) {
         std::memset(span, 0, sizeof span);
-        mixVoices(span, frames);
+        mixVoices(&pool, span, frames);
         benchmark::DoNotOptimize(span);
     }
     state.SetItemsProcessed(state.iterations() * frames * count);  // voice-frames
@@ -85,7 +85,7 @@ void BM_MixRamping(benchmark::State& state) {
         flip ^= 1;
         for (int32_t i = 0; i < count; ++i) voicePool[i].leftTarget = flip ? 120 : 30;
         std::memset(span, 0, sizeof span);
-        mixVoices(span, frames);
+        mixVoices(&pool, span, frames);
         benchmark::DoNotOptimize(span);
     }
     state.SetItemsProcessed(state.iterations() * frames * count);

@@ -1,4 +1,4 @@
-// Threads on std::thread. The time-critical request lowers the thread's nice value as far as
+// Workers on std::thread. The time-critical request lowers the thread's nice value as far as
 // the system lets it (the highest priority of the normal scheduling class, as on the
 // system this program first ran on); a real-time class is not asked for.
 #include "platform/thread.h"
@@ -8,11 +8,16 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <new>
 #include <thread>
 
-struct PlatformThread {
+#include "platform/clock.h"
+
+struct PlatformWorker {
     std::thread thread;
+    std::atomic<bool> stopRequested{false};
 };
 
 namespace {
@@ -24,31 +29,40 @@ void raisePriority() {
         if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) return;
 }
 
-}  // namespace
-
-PlatformThread* platformThreadStart(PlatformThreadProc proc, void* argument, bool timeCritical) {
-    auto* handle = new PlatformThread;
-    try {
-        handle->thread = std::thread([proc, argument, timeCritical] {
-            if (timeCritical) raisePriority();
-            proc(argument);
-        });
-    } catch (...) {
-        // The system could not make a thread; callers see null, as the interface says.
-        delete handle;
-        return nullptr;
-    }
-    return handle;
-}
-
-void platformThreadJoin(PlatformThread* thread) {
-    if (!thread) return;
-    if (thread->thread.joinable()) thread->thread.join();
-    delete thread;
-}
-
-void platformThreadSetName(const char* name) {
+void setName(const char* name) {
     char shortName[16];
     std::snprintf(shortName, sizeof shortName, "%s", name);
     pthread_setname_np(pthread_self(), shortName);
+}
+
+}  // namespace
+
+PlatformWorker* platformWorkerStart(const char* name, PlatformWorkerTick tick, void* argument,
+                                    uint32_t intervalMs, bool timeCritical) {
+    auto* worker = new (std::nothrow) PlatformWorker;
+    if (!worker) return nullptr;
+    try {
+        worker->thread = std::thread([worker, name, tick, argument, intervalMs, timeCritical] {
+            if (timeCritical) raisePriority();
+            setName(name);  // so that its share of the processor can be found
+            while (!worker->stopRequested.load()) {
+                tick(argument);
+                platformSleepMs(intervalMs);
+            }
+        });
+    } catch (...) {
+        // The system could not make a thread; callers see null, as the interface says.
+        delete worker;
+        return nullptr;
+    }
+    return worker;
+}
+
+void platformWorkerStop(PlatformWorker* worker) {
+    if (!worker) return;
+    // The join returns as soon as the thread has seen the request (within one interval) and
+    // left its loop, after the tick it was in.
+    worker->stopRequested.store(true);
+    if (worker->thread.joinable()) worker->thread.join();
+    delete worker;
 }

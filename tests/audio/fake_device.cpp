@@ -56,7 +56,7 @@ bool fakeStartLoop(PlatformWaveOut*, const void* ring, uint32_t bytes) {
     d.ringBytes = bytes;
     d.playing = true;
     d.position = 0;
-    d.blocksFilledAtStart = output.blocksFilled.load();
+    d.blocksFilledAtStart = d.output ? d.output->blocksFilled.load() : 0;
     d.startedAt = std::chrono::steady_clock::now().time_since_epoch().count();
     if (d.readerChunkFrames > 0 && d.clockSpeed > 0) {
         d.readerStop = false;
@@ -147,7 +147,7 @@ void registerNullStreamCallbacks() {
     setStreamCallbacks(nullOpen, nullClose, nullRead, nullSeek, nullTell);
 }
 
-FakeSong::FakeSong() : song(new Song{}) {
+FakeSong::FakeSong() : song(new Song()) {
     song->channelCount = 0;
     song->defaultSpeed = 6;
     song->defaultBpm = 125;

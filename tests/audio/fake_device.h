@@ -10,6 +10,8 @@
 
 #include "audio/output.h"
 
+struct Song;
+
 struct FakeDevice {
     std::atomic<uint32_t> position{0};
     std::atomic<int32_t> opens{0};
@@ -33,7 +35,9 @@ struct FakeDevice {
     const void* ring = nullptr;
     uint32_t ringBytes = 0;
     bool playing = false;
-    // Blocks the output had filled when the device was started.
+    // The output whose blocks the test counts (set by the test), and the blocks it had
+    // filled when the device was started.
+    const AudioOutput* output = nullptr;
     uint32_t blocksFilledAtStart = 0;
     // Above 0 (with clockSpeed) the device really plays: a thread of its own copies chunks of
     // this many frames out of the ring at its play cursor into `heard`, at its own pace, and
@@ -60,7 +64,7 @@ struct FakeDeviceScope {
 void registerNullStreamCallbacks();
 
 // A song without patterns whose tick handler counts ticks and moves one row every six ticks;
-// enough for the output to mix, log and time.
+// enough for the output to mix, log and time. A fresh record each time.
 struct FakeSong {
     FakeSong();
     Song* song;

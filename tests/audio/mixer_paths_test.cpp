@@ -13,16 +13,15 @@
 #include "audio/mixer.h"
 #include "audio/output.h"
 #include "audio/voice.h"
-#include "player/song.h"
 
-void plainMixVoices(float* span, int32_t frames);
+void plainMixVoices(VoicePool* pool, float* span, int32_t frames);
 void plainConvertBlock(int16_t* pcm, const float* span, int32_t frames);
 
 namespace {
 
 struct RandomSample {
     std::vector<int16_t> values;
-    Sample sample{};
+    SampleView sample{};
 };
 
 // A sample as the loader leaves it (guard room and loop guard value), of any loop type.
@@ -32,7 +31,7 @@ void makeSample(RandomSample* r, std::mt19937& rng) {
     if (rng() % 8 == 0) length = 1 + rng() % 4;  // very short samples and loops
     r->values.resize(length + 8, 0);
     for (uint32_t i = 0; i < length; ++i) r->values[i] = static_cast<int16_t>(value(rng));
-    Sample& s = r->sample;
+    SampleView& s = r->sample;
     s.data = r->values.data();
     s.length = length;
     const uint8_t types[] = {LOOP_NONE, LOOP_FORWARD, LOOP_PINGPONG};
@@ -50,7 +49,7 @@ void makeSample(RandomSample* r, std::mt19937& rng) {
     }
 }
 
-void makeVoice(Voice* v, const Sample* sample, std::mt19937& rng) {
+void makeVoice(Voice* v, const SampleView* sample, std::mt19937& rng) {
     std::memset(static_cast<void*>(v), 0, sizeof *v);
     v->sample = sample;
     // Steps from far below one sample a frame to several samples a frame.
@@ -113,12 +112,13 @@ const char* pathName(MixerPath path) {
 class MixerPaths : public ::testing::Test {
    protected:
     void SetUp() override {
-        rampLength = 128;
-        inverseRampLength = 1.0f / 128.0f;
         // Said in the log, so that a machine without the wider paths shows.
         std::printf("mixer paths tested here: up to %s\n", pathName(widestMixerPath()));
     }
     void TearDown() override { mixerPath = widestMixerPath(); }
+    // The voices both paths mix, one record for the test.
+    VoicePool pool{};
+    Voice* const voicePool = pool.voices;
 };
 
 TEST_F(MixerPaths, FastLoopsEqualThePlainOnesToTheBit) {
@@ -126,7 +126,7 @@ TEST_F(MixerPaths, FastLoopsEqualThePlainOnesToTheBit) {
     for (int32_t round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
         std::vector<RandomSample> samples(64);
-        std::memset(static_cast<void*>(voicePool), 0, sizeof voicePool);
+        std::memset(static_cast<void*>(&pool), 0, sizeof pool);
         int32_t voices = 1 + static_cast<int32_t>(rng() % 64);
         for (int32_t i = 0; i < voices; ++i) {
             makeSample(&samples[static_cast<size_t>(i)], rng);
@@ -141,12 +141,13 @@ TEST_F(MixerPaths, FastLoopsEqualThePlainOnesToTheBit) {
         std::vector<uint32_t> changes;
         for (int32_t k = 0; k < 6; ++k) changes.push_back(static_cast<uint32_t>(rng()));
 
-        auto run = [&](void (*mix)(float*, int32_t), void (*convert)(int16_t*, const float*, int32_t),
-                       std::vector<float>* floats, std::vector<int16_t>* pcm) {
+        auto run = [&](void (*mix)(VoicePool*, float*, int32_t),
+                       void (*convert)(int16_t*, const float*, int32_t), std::vector<float>* floats,
+                       std::vector<int16_t>* pcm) {
             std::copy(start.begin(), start.end(), voicePool);
             for (size_t k = 0; k < lengths.size(); ++k) {
                 std::vector<float> span(2 * static_cast<size_t>(lengths[k]), 0.0f);
-                mix(span.data(), lengths[k]);
+                mix(&pool, span.data(), lengths[k]);
                 std::vector<int16_t> out(span.size());
                 convert(out.data(), span.data(), lengths[k]);
                 floats->insert(floats->end(), span.begin(), span.end());
@@ -200,7 +201,7 @@ TEST_F(MixerPaths, SilentVoicesEndWhereThePlainPathPutsThem) {
                         for (uint64_t start = 0; start <= 2 * static_cast<uint64_t>(loopStart + loopLength);
                              ++start) {
                             if (direction == 2 && type != LOOP_PINGPONG) continue;
-                            Sample sample{};
+                            SampleView sample{};
                             sample.data = values.data();
                             sample.loopType = type;
                             sample.loopStart = type == LOOP_NONE ? 0 : loopStart;
@@ -218,12 +219,12 @@ TEST_F(MixerPaths, SilentVoicesEndWhereThePlainPathPutsThem) {
                             Voice plain = voice;
                             for (int32_t frames : spans) {
                                 std::vector<float> span(2 * static_cast<size_t>(frames), 0.0f);
-                                std::memset(static_cast<void*>(voicePool), 0, sizeof voicePool);
+                                std::memset(static_cast<void*>(&pool), 0, sizeof pool);
                                 voicePool[0] = fast;
-                                mixVoices(span.data(), frames);
+                                mixVoices(&pool, span.data(), frames);
                                 fast = voicePool[0];
                                 voicePool[0] = plain;
-                                plainMixVoices(span.data(), frames);
+                                plainMixVoices(&pool, span.data(), frames);
                                 plain = voicePool[0];
                                 ASSERT_TRUE(sameVoice(fast, plain))
                                     << "loop type " << int{type} << " at " << loopStart << " of "

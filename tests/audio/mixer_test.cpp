@@ -10,17 +10,19 @@
 
 #include "audio/output.h"
 #include "audio/voice.h"
-#include "player/song.h"
 
 namespace {
 
 constexpr uint32_t unit = 0;  // a whole position: no fraction
 
+// What a song's empty sample is to the mixer: no data, no length, no loop.
+const SampleView emptyView{};
+
 // A sample as the loader leaves it: `length` values and 8 more of guard room on the heap (so
 // AddressSanitizer sees any read outside), with the loop guard value in place.
 struct TestSample {
     std::vector<int16_t> values;
-    Sample sample{};
+    SampleView sample{};
     TestSample(std::vector<int16_t> v, uint8_t loopType, int32_t loopStart, int32_t loopLength)
         : values(std::move(v)) {
         uint32_t length = static_cast<uint32_t>(values.size());
@@ -44,14 +46,12 @@ std::vector<int16_t> ramp(int32_t n, int16_t scale) {
 
 class MixerTest : public ::testing::Test {
    protected:
-    void SetUp() override {
-        std::memset(static_cast<void*>(voicePool), 0, sizeof voicePool);
-        rampLength = 128;
-        inverseRampLength = 1.0f / 128.0f;
-    }
+    // A fresh pool for each test: every voice idle.
+    VoicePool pool{};
+    Voice* const voicePool = pool.voices;
     // A voice playing at full, settled gains (no ramp), left and right.
-    static Voice* settledVoice(int32_t slot, const Sample* sample, int32_t stepInt, uint32_t stepFrac,
-                               int32_t gain = 255) {
+    Voice* settledVoice(int32_t slot, const SampleView* sample, int32_t stepInt, uint32_t stepFrac,
+                        int32_t gain = 255) {
         Voice* v = &voicePool[slot];
         v->slot = slot;
         v->sample = sample;
@@ -69,7 +69,7 @@ class MixerTest : public ::testing::Test {
     }
     std::vector<float> mix(int32_t frames) {
         std::vector<float> span(2 * frames, 0.0f);
-        mixVoices(span.data(), frames);
+        mixVoices(&pool, span.data(), frames);
         return span;
     }
 };
@@ -94,7 +94,7 @@ TEST_F(MixerTest, UnloopedSampleEndsAfterItsLastValue) {
 }
 
 TEST_F(MixerTest, EmptySampleFallsIdleAtOnce) {
-    Voice* v = settledVoice(5, &emptySample, 1, unit);
+    Voice* v = settledVoice(5, &emptyView, 1, unit);
     std::vector<float> out = mix(8);
     EXPECT_EQ(v->sample, nullptr);
     for (float x : out) EXPECT_EQ(x, 0.0f);
@@ -281,11 +281,11 @@ TEST_F(MixerTest, VoicesAddUp) {
     settledVoice(0, &s.sample, 1, unit);
     settledVoice(40, &s.sample, 1, unit);
     std::vector<float> out(4, 1.0f);  // the mixer adds to what the span holds
-    mixVoices(out.data(), 2);
+    mixVoices(&pool, out.data(), 2);
     EXPECT_EQ(out[0], 20001.0f);
     EXPECT_EQ(out[3], 20001.0f);
-    mixVoices(out.data(), 0);
-    mixVoices(out.data(), -5);
+    mixVoices(&pool, out.data(), 0);
+    mixVoices(&pool, out.data(), -5);
     EXPECT_EQ(out[0], 20001.0f);
 }
 

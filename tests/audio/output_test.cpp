@@ -20,11 +20,11 @@ namespace {
 constexpr uint32_t blockBytes = 884 * 4;
 
 // Log fields by value: the entries are packed, and a reference to their time is misaligned.
-int32_t loggedTime(int32_t block) {
-    return output.positionLog[block].timeMs;
+int32_t loggedTime(const Song* song, int32_t block) {
+    return song->positionLog[block].timeMs;
 }
-int32_t loggedRow(int32_t block) {
-    return output.positionLog[block].row;
+int32_t loggedRow(const Song* song, int32_t block) {
+    return song->positionLog[block].row;
 }
 
 // Waits (generously: this checks progress, not speed) until `done` holds.
@@ -38,16 +38,27 @@ bool waitFor(F done) {
     return true;
 }
 
+// Waits until the mixing thread has made at least one whole poll from now: two more position
+// queries, since a poll's refill is done before the next poll asks again.
+bool waitForWholePoll() {
+    const int32_t queries = fakeDevice().positionQueries.load();
+    return waitFor([&] { return fakeDevice().positionQueries.load() >= queries + 2; });
+}
+
 class OutputTest : public ::testing::Test {
    protected:
-    void SetUp() override { registerNullStreamCallbacks(); }
+    void SetUp() override {
+        registerNullStreamCallbacks();
+        fakeDevice().output = &song->output;
+    }
     FakeDeviceScope scope;
-    FakeSong fake;
+    FakeSong fake;  // a fresh song record, with its own output, for each test
     Song* song = fake.song;
+    AudioOutput& output = song->output;
 };
 
 TEST_F(OutputTest, SizesAt44100Hz) {
-    ASSERT_TRUE(outputReset(song));
+    ASSERT_TRUE(playbackReset(song));
     EXPECT_EQ(blockFrames, 884);
     EXPECT_EQ(ringFrames, 88400);
     EXPECT_EQ(blockCount, 100);
@@ -55,34 +66,34 @@ TEST_F(OutputTest, SizesAt44100Hz) {
     EXPECT_EQ(inverseRate, 1.0f / 44100.0f);
     EXPECT_EQ(inverseRampLength, 1.0f / 128.0f);
     EXPECT_EQ(song->samplesPerTick, 882);
-    ASSERT_TRUE(outputAllocateRings());
+    ASSERT_TRUE(outputAllocateRings(&song->output));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(output.floatRing) % 16, 0u);
     EXPECT_EQ(sizeof(PositionLogEntry) * blockCount, 600u);
 }
 
 TEST_F(OutputTest, SongTimeAddsPerPieceAndRunsSlow) {
-    ASSERT_TRUE(outputReset(song));
-    ASSERT_TRUE(outputAllocateRings());
-    for (int32_t i = 0; i < 3; ++i) fillBlock();
-    EXPECT_EQ(loggedTime(0), 19);
-    EXPECT_EQ(loggedTime(1), 38);
-    EXPECT_EQ(loggedTime(2), 57);
-    for (int32_t i = 3; i < 300; ++i) fillBlock();
+    ASSERT_TRUE(playbackReset(song));
+    ASSERT_TRUE(outputAllocateRings(&song->output));
+    for (int32_t i = 0; i < 3; ++i) fillBlock(song);
+    EXPECT_EQ(loggedTime(song, 0), 19);
+    EXPECT_EQ(loggedTime(song, 1), 38);
+    EXPECT_EQ(loggedTime(song, 2), 57);
+    for (int32_t i = 3; i < 300; ++i) fillBlock(song);
     EXPECT_EQ(song->timeMs, 5713);  // for 6013.6 ms of sound
     EXPECT_EQ(output.nextBlock, 0);
     // The log holds the position at the end of each block: 300 blocks are 300.7 ticks of 882
     // frames, 50 rows of 6 ticks and one tick into row 50.
-    EXPECT_EQ(loggedRow(99), 50);
+    EXPECT_EQ(loggedRow(song, 99), 50);
 }
 
 // Starts a constant sound on voice 0 on the second tick; everything before it is silent.
 const int16_t dcValues[16 + 8] = {8000, 8000, 8000, 8000, 8000, 8000, 8000, 8000, 8000,
                                   8000, 8000, 8000, 8000, 8000, 8000, 8000, 8000};
-const Sample dcSample = {const_cast<int16_t*>(dcValues), 16, 0, 16, 64, 0, 0, 16, LOOP_FORWARD, 0};
+const SampleView dcSample = {const_cast<int16_t*>(dcValues), 16, 0, 16, LOOP_FORWARD};
 
-void secondTickStartsSound(Song*) {
+void secondTickStartsSound(Song* song) {
     if (++fakeTicks != 2) return;
-    Voice& v = voicePool[0];
+    Voice& v = song->voices.voices[0];
     v.sample = &dcSample;
     v.direction = 1;
     v.leftTarget = v.rightTarget = v.leftSeen = v.rightSeen = 255;
@@ -90,16 +101,16 @@ void secondTickStartsSound(Song*) {
 }
 
 TEST_F(OutputTest, TickStraddlesTheBlockBoundary) {
-    ASSERT_TRUE(outputReset(song));
-    ASSERT_TRUE(outputAllocateRings());
+    ASSERT_TRUE(playbackReset(song));
+    ASSERT_TRUE(outputAllocateRings(&song->output));
     song->tickHandler = secondTickStartsSound;
-    fillBlock();
+    fillBlock(song);
     EXPECT_EQ(fakeTicks, 2);
     EXPECT_EQ(song->samplesLeftInTick, 880);
     for (int32_t frame = 0; frame < 882; ++frame) ASSERT_EQ(output.waveRing[2 * frame], 0) << frame;
     EXPECT_EQ(output.waveRing[2 * 882], 8000);
     EXPECT_EQ(output.waveRing[2 * 883 + 1], 8000);
-    fillBlock();
+    fillBlock(song);
     EXPECT_EQ(fakeTicks, 3);  // the second block finishes the tick and starts one more
     EXPECT_EQ(song->samplesLeftInTick, 878);
     EXPECT_EQ(output.waveRing[2 * 884], 8000);
@@ -113,13 +124,13 @@ TEST_F(OutputTest, PlayPremixesTheWholeRingBeforeTheDeviceStarts) {
     EXPECT_EQ(fakeDevice().ringBytes, 353600u);
     EXPECT_EQ(fakeDevice().ring, output.waveRing);
     // Nothing more is mixed until the device moves.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(waitForWholePoll());
     EXPECT_EQ(output.blocksFilled.load(), 100u);
     EXPECT_TRUE(songStop(song));
     EXPECT_EQ(fakeDevice().resets, 1);
     EXPECT_EQ(fakeDevice().closes, 1);
     EXPECT_EQ(output.waveRing, nullptr);
-    EXPECT_EQ(output.positionLog, nullptr);
+    EXPECT_EQ(song->positionLog, nullptr);
     EXPECT_EQ(songGetTime(song), 0);
 }
 
@@ -155,9 +166,9 @@ TEST_F(OutputTest, NothingIsHeardUntilTheDevicePlaysItsFirstFrame) {
     // One frame played: block 0 is heard, and nothing needs refilling yet.
     fakeDevice().position = 4;
     fakeDevice().positionFails = false;
-    ASSERT_TRUE(waitFor([] { return output.heardBlock.load() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return output.heardBlock.load() == 0; }));
     EXPECT_EQ(heardNow(song), (Heard{0, 0, 19}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitForWholePoll());
     EXPECT_EQ(output.blocksFilled.load(), 100u);
 
     // A failed query in mid-play holds the heard block where it was.
@@ -167,33 +178,33 @@ TEST_F(OutputTest, NothingIsHeardUntilTheDevicePlaysItsFirstFrame) {
     ASSERT_TRUE(waitFor([&] { return fakeDevice().positionQueries.load() >= later + 3; }));
     EXPECT_EQ(output.heardBlock.load(), 0);
     fakeDevice().positionFails = false;
-    ASSERT_TRUE(waitFor([] { return output.blocksFilled.load() == 103; }));
+    ASSERT_TRUE(waitFor([&] { return output.blocksFilled.load() == 103; }));
     EXPECT_EQ(output.heardBlock.load(), 3);
 }
 
 // The same offline, poll by poll: the device's first readings are 0.
 TEST_F(OutputTest, FirstPollsAtPositionZeroRefillNothingAndHearNothing) {
-    ASSERT_TRUE(outputReset(song));
-    ASSERT_TRUE(outputAllocateRings());
-    do fillBlock();
+    ASSERT_TRUE(playbackReset(song));
+    ASSERT_TRUE(outputAllocateRings(&song->output));
+    do fillBlock(song);
     while (output.nextBlock != 0);
     output.heardBlock.store(nothingHeard);
     output.device = waveOutCalls.open(mixRate, 2);
     ASSERT_NE(output.device, nullptr);
     ASSERT_TRUE(waveOutCalls.startLoop(output.device, output.waveRing, ringFrames * 4));
     for (int32_t poll = 0; poll < 3; ++poll) {
-        EXPECT_EQ(refillPlayedBlocks(), 0);
+        EXPECT_EQ(refillPlayedBlocks(&song->output), 0);
         EXPECT_EQ(heardNow(song), nothingYet);
     }
     // The first reading past 0 lands in block 2: blocks 0 and 1 are behind the cursor.
     fakeDevice().position = 2 * blockBytes + 8;
-    EXPECT_EQ(refillPlayedBlocks(), 2);
+    EXPECT_EQ(refillPlayedBlocks(&song->output), 2);
     EXPECT_EQ(output.heardBlock.load(), 2);
-    EXPECT_EQ(songGetTime(song), loggedTime(2));
+    EXPECT_EQ(songGetTime(song), loggedTime(song, 2));
     // Each rewritten block is named to the device once, after it was written, in ring order,
     // also across the ring's end (a device that plays a copy of the ring relies on it).
     fakeDevice().position = (blockCount + 1) * blockBytes + 8;
-    EXPECT_EQ(refillPlayedBlocks(), blockCount - 1);
+    EXPECT_EQ(refillPlayedBlocks(&song->output), blockCount - 1);
     std::vector<std::pair<uint32_t, uint32_t>> expected;
     for (int32_t block = 0; block <= blockCount; ++block)
         expected.emplace_back((block % blockCount) * blockBytes, blockBytes);
@@ -201,10 +212,10 @@ TEST_F(OutputTest, FirstPollsAtPositionZeroRefillNothingAndHearNothing) {
     // A reading a little behind the last one moves nothing; taken as a wrapped count it would
     // refill a whole lap of the ring over sound not yet played.
     fakeDevice().position = (blockCount + 1) * blockBytes + 8 - 100;
-    EXPECT_EQ(refillPlayedBlocks(), 0);
+    EXPECT_EQ(refillPlayedBlocks(&song->output), 0);
     EXPECT_EQ(output.heardBlock.load(), 1);
     fakeDevice().position = (blockCount + 2) * blockBytes + 8;
-    EXPECT_EQ(refillPlayedBlocks(), 1);
+    EXPECT_EQ(refillPlayedBlocks(&song->output), 1);
     EXPECT_EQ(output.heardBlock.load(), 2);
     waveOutCalls.close(output.device);
     output.device = nullptr;
@@ -213,9 +224,10 @@ TEST_F(OutputTest, FirstPollsAtPositionZeroRefillNothingAndHearNothing) {
 // The ring pre-mixed and handed to the fake device, with nothing heard yet, as songPlay
 // leaves it, but without the mixing thread: the test makes its polls.
 void startOffline(Song* song) {
-    ASSERT_TRUE(outputReset(song));
-    ASSERT_TRUE(outputAllocateRings());
-    do fillBlock();
+    AudioOutput& output = song->output;
+    ASSERT_TRUE(playbackReset(song));
+    ASSERT_TRUE(outputAllocateRings(&output));
+    do fillBlock(song);
     while (output.nextBlock != 0);
     output.heardBlock.store(nothingHeard);
     output.device = waveOutCalls.open(mixRate, 2);
@@ -264,7 +276,7 @@ TEST_F(OutputTest, ReadingsThatGoBackAreJitterOrARestartAndNeverStallTheRefill) 
             const Reading& r = c.readings[i];
             SCOPED_TRACE(i);
             fakeDevice().position = r.position;
-            EXPECT_EQ(refillPlayedBlocks(), r.refilled);
+            EXPECT_EQ(refillPlayedBlocks(&song->output), r.refilled);
             EXPECT_EQ(output.heardBlock.load(), r.heardBlock);
             const Heard now = heardNow(song);
             // The song position the show follows never goes back, and holds while nothing moves.
@@ -287,32 +299,32 @@ TEST_F(OutputTest, ADeviceWhosePositionKeepsFailingIsOpenedAgain) {
     ASSERT_NO_FATAL_FAILURE(startOffline(song));
     FakeDevice& d = fakeDevice();
     d.position = 30 * blockBytes + 8;
-    EXPECT_EQ(refillPlayedBlocks(), 30);
+    EXPECT_EQ(refillPlayedBlocks(&song->output), 30);
 
     d.failUntilOpens = d.opens + 1;    // fails from now until it is opened again
     d.position = 40 * blockBytes + 8;  // and plays on meanwhile
     const int32_t queries = d.positionQueries;
     for (int64_t ms : {1000, 2500}) {
         d.clockMs = ms;
-        EXPECT_EQ(refillPlayedBlocks(), 0);
+        EXPECT_EQ(refillPlayedBlocks(&song->output), 0);
     }
     d.failUntilOpens = 0;  // one answer
     d.clockMs = 2600;
-    EXPECT_EQ(refillPlayedBlocks(), 10);
+    EXPECT_EQ(refillPlayedBlocks(&song->output), 10);
     EXPECT_EQ(output.heardBlock.load(), 40);
     d.failUntilOpens = d.opens + 1;
     for (int64_t ms : {3000, 4000, 5004}) {
         d.clockMs = ms;
-        EXPECT_EQ(refillPlayedBlocks(), 0);
+        EXPECT_EQ(refillPlayedBlocks(&song->output), 0);
     }
     EXPECT_EQ(d.positionQueries, queries + 6);
     EXPECT_EQ(d.opens, 1);
     EXPECT_EQ(d.closes, 0);
     const Heard before = heardNow(song);
-    EXPECT_EQ(before.timeMs, loggedTime(40));
+    EXPECT_EQ(before.timeMs, loggedTime(song, 40));
 
     d.clockMs = 5005;  // failing for 2005 ms
-    EXPECT_EQ(refillPlayedBlocks(), 0);
+    EXPECT_EQ(refillPlayedBlocks(&song->output), 0);
     EXPECT_EQ(d.resets, 1);
     EXPECT_EQ(d.closes, 1);
     EXPECT_EQ(d.opens, 2);
@@ -330,11 +342,11 @@ TEST_F(OutputTest, ADeviceWhosePositionKeepsFailingIsOpenedAgain) {
 
     // The new device answers, from 0: the refill goes on behind it.
     EXPECT_EQ(d.position.load(), 0u);
-    EXPECT_EQ(refillPlayedBlocks(), 0);
+    EXPECT_EQ(refillPlayedBlocks(&song->output), 0);
     d.position = 2 * blockBytes + 8;
-    EXPECT_EQ(refillPlayedBlocks(), 2);
+    EXPECT_EQ(refillPlayedBlocks(&song->output), 2);
     EXPECT_EQ(output.heardBlock.load(), 2);
-    EXPECT_EQ(songGetTime(song), loggedTime(2));
+    EXPECT_EQ(songGetTime(song), loggedTime(song, 2));
     EXPECT_EQ(d.opens, 2);
 }
 
@@ -345,13 +357,13 @@ TEST_F(OutputTest, WhenNoDeviceOpensAgainTheShowGoesOnSilent) {
     ASSERT_NO_FATAL_FAILURE(startOffline(song));
     FakeDevice& d = fakeDevice();
     d.position = 30 * blockBytes + 8;
-    EXPECT_EQ(refillPlayedBlocks(), 30);
+    EXPECT_EQ(refillPlayedBlocks(&song->output), 30);
     const Heard before = heardNow(song);
     d.positionFails = true;
     d.refuseOpen = true;
     for (int64_t ms : {0, 2005}) {
         d.clockMs = ms;
-        EXPECT_EQ(refillPlayedBlocks(), 0);
+        EXPECT_EQ(refillPlayedBlocks(&song->output), 0);
     }
     EXPECT_EQ(d.opens, 2);
     EXPECT_EQ(d.closes, 1);
@@ -360,7 +372,7 @@ TEST_F(OutputTest, WhenNoDeviceOpensAgainTheShowGoesOnSilent) {
     d.positionFails = false;
     d.position = 60 * blockBytes;
     d.clockMs = 10000;
-    EXPECT_EQ(refillPlayedBlocks(), 0);
+    EXPECT_EQ(refillPlayedBlocks(&song->output), 0);
     EXPECT_EQ(d.positionQueries, queries);
     EXPECT_EQ(heardNow(song), before);
     EXPECT_EQ(output.blocksFilled.load(), 130u);
@@ -378,7 +390,7 @@ TEST_F(OutputTest, ANewDeviceThatFailsAsWellIsNotReplacedAgain) {
     d.positionFails = true;
     for (int64_t ms : {0, 2005}) {
         d.clockMs = ms;
-        EXPECT_EQ(refillPlayedBlocks(), 0);
+        EXPECT_EQ(refillPlayedBlocks(&song->output), 0);
     }
     EXPECT_EQ(d.opens, 2);
     EXPECT_EQ(d.starts, 2);
@@ -386,11 +398,11 @@ TEST_F(OutputTest, ANewDeviceThatFailsAsWellIsNotReplacedAgain) {
     EXPECT_EQ(heardNow(song), nothingYet);
     for (int64_t ms : {2010, 4014}) {
         d.clockMs = ms;
-        EXPECT_EQ(refillPlayedBlocks(), 0);
+        EXPECT_EQ(refillPlayedBlocks(&song->output), 0);
     }
     EXPECT_NE(output.device, nullptr);
     d.clockMs = 4015;
-    EXPECT_EQ(refillPlayedBlocks(), 0);
+    EXPECT_EQ(refillPlayedBlocks(&song->output), 0);
     EXPECT_EQ(output.device, nullptr);
     EXPECT_EQ(d.opens, 2);
     EXPECT_EQ(d.closes, 2);
@@ -399,21 +411,21 @@ TEST_F(OutputTest, ANewDeviceThatFailsAsWellIsNotReplacedAgain) {
 
 TEST_F(OutputTest, RefillsOnlyTheBlocksBehindTheCursor) {
     ASSERT_TRUE(songPlay(song));
-    int32_t block7Time = loggedTime(7);
+    int32_t block7Time = loggedTime(song, 7);
     fakeDevice().position = 7 * blockBytes + 100;  // inside block 7
-    ASSERT_TRUE(waitFor([] { return output.blocksFilled.load() == 107; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(waitFor([&] { return output.blocksFilled.load() == 107; }));
+    ASSERT_TRUE(waitForWholePoll());
     EXPECT_EQ(output.blocksFilled.load(), 107u);
     EXPECT_EQ(output.heardBlock.load(), 7);
     EXPECT_EQ(songGetTime(song), block7Time);  // the block being heard was mixed a lap ago
-    EXPECT_GT(loggedTime(6), loggedTime(99));
-    EXPECT_LT(loggedTime(7), loggedTime(99));
+    EXPECT_GT(loggedTime(song, 6), loggedTime(song, 99));
+    EXPECT_LT(loggedTime(song, 7), loggedTime(song, 99));
 
     // The device runs more than a whole lap ahead (to block 57 of the next lap): the thread
     // refills only up to the block under the cursor, 50 blocks, not the lap it missed.
     fakeDevice().position = (100 + 57) * blockBytes;
-    ASSERT_TRUE(waitFor([] { return output.blocksFilled.load() == 157; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(waitFor([&] { return output.blocksFilled.load() == 157; }));
+    ASSERT_TRUE(waitForWholePoll());
     EXPECT_EQ(output.blocksFilled.load(), 157u);
     EXPECT_EQ(output.heardBlock.load(), 57);
 }
@@ -421,11 +433,13 @@ TEST_F(OutputTest, RefillsOnlyTheBlocksBehindTheCursor) {
 TEST_F(OutputTest, StopWhileCatchingUpFinishesTheBlocksUpToTheCursor) {
     ASSERT_TRUE(songPlay(song));
     fakeDevice().position = 99 * blockBytes;
-    ASSERT_TRUE(waitFor([] { return output.blocksFilled.load() > 100; }));
+    ASSERT_TRUE(waitFor([&] { return output.blocksFilled.load() > 100; }));
     EXPECT_TRUE(songStop(song));
     EXPECT_EQ(output.blocksFilled.load(), 199u);
     EXPECT_EQ(output.waveRing, nullptr);
-    EXPECT_EQ(output.thread, nullptr);
+    EXPECT_EQ(output.worker, nullptr);
+    // No condition to wait on here: the worker was joined and nothing may happen any more;
+    // a while in which nothing happened is all a test can show.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(output.blocksFilled.load(), 199u);
 }
@@ -433,8 +447,8 @@ TEST_F(OutputTest, StopWhileCatchingUpFinishesTheBlocksUpToTheCursor) {
 TEST_F(OutputTest, PlayingTwiceStartsOver) {
     ASSERT_TRUE(songPlay(song));
     fakeDevice().position = 50 * blockBytes;
-    ASSERT_TRUE(waitFor([] { return output.heardBlock.load() == 50; }));
-    voicePool[9].sample = &dcSample;
+    ASSERT_TRUE(waitFor([&] { return output.heardBlock.load() == 50; }));
+    song->voices.voices[9].sample = &dcSample;
     ASSERT_TRUE(songPlay(song));
     EXPECT_EQ(fakeDevice().opens, 2);
     EXPECT_EQ(fakeDevice().closes, 1);
@@ -444,11 +458,11 @@ TEST_F(OutputTest, PlayingTwiceStartsOver) {
     // The fresh device has played nothing yet: the old song's position is gone.
     EXPECT_EQ(heardNow(song), nothingYet);
     fakeDevice().position = 4;
-    ASSERT_TRUE(waitFor([] { return output.heardBlock.load() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return output.heardBlock.load() == 0; }));
     EXPECT_EQ(heardNow(song), (Heard{0, 0, 19}));
-    EXPECT_EQ(voicePool[9].sample, nullptr);
-    EXPECT_EQ(voicePool[9].stepInt, 1);
-    EXPECT_EQ(voicePool[200].slot, 200);
+    EXPECT_EQ(song->voices.voices[9].sample, nullptr);
+    EXPECT_EQ(song->voices.voices[9].stepInt, 1);
+    EXPECT_EQ(song->voices.voices[200].slot, 200);
 }
 
 TEST_F(OutputTest, RefusalsAndStopsWithoutPlayback) {
@@ -469,10 +483,10 @@ TEST_F(OutputTest, RefusalsAndStopsWithoutPlayback) {
     EXPECT_EQ(fakeDevice().opens, 1);
     // ... from its start at once: there is nothing to wait for.
     EXPECT_EQ(heardNow(song), (Heard{0, 0, 0}));
-    EXPECT_EQ(output.thread, nullptr);
+    EXPECT_EQ(output.worker, nullptr);
     EXPECT_EQ(output.waveRing, nullptr);
     EXPECT_TRUE(songStop(song));
-    EXPECT_EQ(output.positionLog, nullptr);
+    EXPECT_EQ(song->positionLog, nullptr);
     EXPECT_EQ(fakeDevice().closes, 0);
 }
 
@@ -491,16 +505,16 @@ int32_t garbageRead(void* destination, int32_t byteCount, void*) {
 TEST_F(OutputTest, AFailedLoadLeavesThePlayingSongPlaying) {
     ASSERT_TRUE(songPlay(song));
     fakeDevice().position = 4;
-    ASSERT_TRUE(waitFor([] { return output.heardBlock.load() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return output.heardBlock.load() == 0; }));
     setStreamCallbacks(
         garbageOpen, [](void*) {}, garbageRead, [](void*, int32_t, uint8_t) {}, [](void*) { return 0; });
     EXPECT_EQ(songLoad("second", nullptr), nullptr);
     EXPECT_EQ(fakeDevice().resets, 0);
-    EXPECT_EQ(output.currentSong, song);
-    ASSERT_NE(output.thread, nullptr);
+    EXPECT_NE(output.waveRing, nullptr);
+    ASSERT_NE(output.worker, nullptr);
     fakeDevice().position = 5 * blockBytes;
-    ASSERT_TRUE(waitFor([] { return output.blocksFilled.load() == 105; }));
-    EXPECT_EQ(heardNow(song).timeMs, loggedTime(5));
+    ASSERT_TRUE(waitFor([&] { return output.blocksFilled.load() == 105; }));
+    EXPECT_EQ(heardNow(song).timeMs, loggedTime(song, 5));
 }
 
 int32_t blockAtByte(uint64_t bytes) {
@@ -523,7 +537,7 @@ TEST_F(OutputTest, PlaysOnThroughTheWrapOfTheDevicePosition) {
         filled += static_cast<uint32_t>((expected - heard + 100) % 100);
         heard = expected;
         ASSERT_TRUE(waitFor([&] { return output.blocksFilled.load() == filled; })) << "step " << stepIndex;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(waitForWholePoll());
         ASSERT_EQ(output.blocksFilled.load(), filled) << "step " << stepIndex;
         ASSERT_EQ(output.heardBlock.load(), expected) << "step " << stepIndex;
         if (played >> 32) {
@@ -548,10 +562,10 @@ TEST_F(OutputTest, EightHoursOfPlaybackAcrossTheWrapOfTheDevicePosition) {
         int32_t timeMs;
     };
     std::vector<Logged> reference(blocks);
-    ASSERT_TRUE(outputReset(song));
-    ASSERT_TRUE(outputAllocateRings());
+    ASSERT_TRUE(playbackReset(song));
+    ASSERT_TRUE(outputAllocateRings(&song->output));
     for (Logged& entry : reference) {
-        fillBlock();
+        fillBlock(song);
         entry = {uint8_t(song->orderPosition), uint8_t(song->row), song->timeMs};
     }
     ASSERT_TRUE(songStop(song));
@@ -561,9 +575,9 @@ TEST_F(OutputTest, EightHoursOfPlaybackAcrossTheWrapOfTheDevicePosition) {
         ASSERT_TRUE(added >= 17 && added <= 20) << "block " << g << " added " << added << " ms";
     }
 
-    ASSERT_TRUE(outputReset(song));
-    ASSERT_TRUE(outputAllocateRings());
-    do fillBlock();
+    ASSERT_TRUE(playbackReset(song));
+    ASSERT_TRUE(outputAllocateRings(&song->output));
+    do fillBlock(song);
     while (output.nextBlock != 0);
     output.device = waveOutCalls.open(mixRate, 2);
     ASSERT_NE(output.device, nullptr);
@@ -578,7 +592,7 @@ TEST_F(OutputTest, EightHoursOfPlaybackAcrossTheWrapOfTheDevicePosition) {
         played += step;
         fakeDevice().position = static_cast<uint32_t>(played * 4);
         uint64_t heard = played / 884;
-        int32_t refilled = refillPlayedBlocks();
+        int32_t refilled = refillPlayedBlocks(&song->output);
         ++polls;
         // Every block the device has left since the last poll is refilled once, in order.
         ASSERT_EQ(uint64_t(refilled), heard - before) << "poll " << polls << " at frame " << played;

@@ -3,7 +3,12 @@
 // and a device that really reads the ring at its own pace while the mixing thread runs late.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,6 +28,7 @@ TEST(OutputThreads, StartAndStop200TimesInARow) {
     std::vector<uint8_t> bytes = writeXm(busyModule());
     Song* song = loadModuleBytes(bytes.data(), bytes.size());
     ASSERT_NE(song, nullptr);
+    fakeDevice().output = &song->output;
     uint32_t refills = 0;
     for (int32_t i = 0; i < 200; ++i) {
         ASSERT_TRUE(songPlay(song)) << i;
@@ -33,13 +39,13 @@ TEST(OutputThreads, StartAndStop200TimesInARow) {
             EXPECT_LT(songGetOrder(song), 2);
             std::this_thread::sleep_for(std::chrono::milliseconds(1 + (i + p) % 4));
         }
-        refills += output.blocksFilled.load() - 100;
+        refills += song->output.blocksFilled.load() - 100;
         if (i % 2) {
             ASSERT_TRUE(songStop(song));  // the other half are stopped by the next play
         }
     }
+    EXPECT_EQ(song->output.worker, nullptr);
     EXPECT_TRUE(songFree(song));
-    EXPECT_EQ(output.thread, nullptr);
     EXPECT_EQ(fakeDevice().opens, 200);
     EXPECT_EQ(fakeDevice().closes, 200);
     EXPECT_GT(refills, 0u);  // the thread did run and refill between starts and stops
@@ -56,7 +62,8 @@ std::atomic<int32_t> ticksPlayed{0};
 void lateTick(Song* song) {
     int32_t t = ticksPlayed++;
     for (const Stall& s : stalls)
-        if (t >= s.fromTick && t < s.toTick) std::this_thread::sleep_for(std::chrono::milliseconds(s.sleepMs));
+        if (t >= s.fromTick && t < s.toTick)
+            std::this_thread::sleep_for(std::chrono::milliseconds(s.sleepMs));
     songTick(song);
 }
 
@@ -76,7 +83,12 @@ TEST(OutputThreads, ADeviceReadingTheRingHearsEveryBlockOnceWhileTheMixingThread
     ticksPlayed = 0;
     song->tickHandler = lateTick;
     ASSERT_TRUE(songPlay(song));
-    std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+    // Until the device has played 6.5 s, well past the late stretch (generously: this checks
+    // what is heard, not speed).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fakeDevice().position.load() < uint32_t(mixRate) * 4 * 13 / 2 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     int32_t lateTicks = ticksPlayed.load();
     ASSERT_TRUE(songStop(song));
     song->tickHandler = songTick;
@@ -88,7 +100,8 @@ TEST(OutputThreads, ADeviceReadingTheRingHearsEveryBlockOnceWhileTheMixingThread
     ASSERT_GT(heard.size(), 2u * mixRate * 5) << "the device played less than 5 s";
     ASSERT_LE(heard.size(), render.size());
     size_t firstDifference = 0;
-    while (firstDifference < heard.size() && heard[firstDifference] == render[firstDifference]) ++firstDifference;
+    while (firstDifference < heard.size() && heard[firstDifference] == render[firstDifference])
+        ++firstDifference;
     EXPECT_EQ(firstDifference, heard.size())
         << "frame " << firstDifference / 2 << " (block " << firstDifference / 2 / 884 << ") differs";
     EXPECT_TRUE(songFree(song));
@@ -141,11 +154,11 @@ TEST(OutputThreads, ACountThatRestartsMidShowStillHearsTheSongThrough) {
     const uint32_t restartAt = 3 * mixRate * 4;
     ASSERT_TRUE(pollGettersUntil(song, &lastTime, [&] { return fakeDevice().position.load() >= restartAt; }));
     fakeDevice().position.store(0);
-    const uint32_t filled = output.blocksFilled.load();
+    const uint32_t filled = song->output.blocksFilled.load();
     // 3 s more: the ring's own two seconds would have run out with no refill.
     ASSERT_TRUE(
         pollGettersUntil(song, &lastTime, [] { return fakeDevice().position.load() >= 3 * mixRate * 4; }));
-    EXPECT_GT(output.blocksFilled.load(), filled + 100);
+    EXPECT_GT(song->output.blocksFilled.load(), filled + 100);
     ASSERT_TRUE(songStop(song));
     EXPECT_GT(fakeDevice().heard.size(), 2u * 6 * mixRate);
     expectRenderFrom(fakeDevice().heard, render, 0);
@@ -164,6 +177,7 @@ TEST(OutputThreads, ADeviceThatKeepsFailingIsReplacedAndTheNewOnePlaysTheSongOn)
 
     FakeDeviceScope scope;
     FakeDevice& d = fakeDevice();
+    d.output = &song->output;
     d.clockSpeed = 1;
     d.readerChunkFrames = 512;
     ASSERT_TRUE(songPlay(song));
@@ -186,6 +200,66 @@ TEST(OutputThreads, ADeviceThatKeepsFailingIsReplacedAndTheNewOnePlaysTheSongOn)
     EXPECT_GT(d.heard.size(), 2u * 5 * mixRate / 2);
     expectRenderFrom(d.heard, render, size_t(firstBlock) * 884);
     EXPECT_TRUE(songFree(song));
+}
+
+}  // namespace
+
+namespace {
+
+// A second module unlike busyModule: a ping-pong sine on two channels with arpeggio,
+// vibrato, portamento and a volume slide.
+XmModule sineModule() {
+    std::vector<int16_t> sine(200);
+    for (size_t i = 0; i < sine.size(); ++i) sine[i] = static_cast<int16_t>(18000 * std::sin(0.0314159 * i));
+    std::vector<std::string> rows;
+    const char* notes[] = {"C-4", "D#4", "G-4", "A#3"};
+    for (int row = 0; row < 64; ++row) {
+        std::string first = row % 4 == 0 ? std::string(notes[row / 4 % 4]) + " 01 .. ..." : "--- .. .. 047";
+        std::string second =
+            row % 8 == 0 ? "C-3 01 30 486" : (row % 8 == 4 ? "--- .. .. 110" : "--- .. .. A02");
+        rows.push_back(first + " | " + second);
+    }
+    return oneInstrumentModule(sine, 2, rows, XM_LOOP_PINGPONG);
+}
+
+// Two songs rendered at once on two threads, as two xmrender processes would but in one
+// process: each is the same, to the bit, as its render alone. Every song carries its own
+// channels, voices, log and rings, so nothing one render does reaches the other.
+TEST(OutputThreads, TwoSongsRenderedAtOnceOnTwoThreadsEachSoundAsAlone) {
+    std::vector<uint8_t> busyBytes = writeXm(busyModule());
+    std::vector<uint8_t> sineBytes = writeXm(sineModule());
+    Song* busy = loadModuleBytes(busyBytes.data(), busyBytes.size());
+    Song* sine = loadModuleBytes(sineBytes.data(), sineBytes.size());
+    ASSERT_NE(busy, nullptr);
+    ASSERT_NE(sine, nullptr);
+    const RenderLimit limit = {6 * mixRate, 0};
+    const std::vector<int16_t> busyAlone = renderToMemory(busy, limit);
+    const std::vector<int16_t> sineAlone = renderToMemory(sine, limit);
+    ASSERT_EQ(busyAlone.size(), 2u * 6 * mixRate);
+    ASSERT_EQ(sineAlone.size(), busyAlone.size());
+    ASSERT_NE(busyAlone, sineAlone);  // two different songs, or the test could not tell
+    for (const std::vector<int16_t>* pcm : {&busyAlone, &sineAlone}) {
+        int32_t peak = 0;
+        for (int16_t v : *pcm) peak = std::max(peak, std::abs(int32_t(v)));
+        ASSERT_GT(peak, 4000) << "a song that is silent shows nothing";
+    }
+
+    // Started together, so that the two renders really overlap.
+    std::atomic<int32_t> ready{0};
+    std::vector<int16_t> busyTogether, sineTogether;
+    auto render = [&](Song* song, std::vector<int16_t>* pcm) {
+        ready++;
+        while (ready.load() < 2) std::this_thread::yield();
+        *pcm = renderToMemory(song, limit);
+    };
+    std::thread first(render, busy, &busyTogether);
+    std::thread second(render, sine, &sineTogether);
+    first.join();
+    second.join();
+    EXPECT_TRUE(busyTogether == busyAlone) << "the busy module's render changed beside another";
+    EXPECT_TRUE(sineTogether == sineAlone) << "the sine module's render changed beside another";
+    EXPECT_TRUE(songFree(busy));
+    EXPECT_TRUE(songFree(sine));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "audio/output.h"
 #include "player/player.h"
+#include "player/song.h"
 #include "tools/xmrender/render.h"
 
 int main(int argc, char** argv) {
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     }
     Song* song = loadModuleBytes(bytes.data(), bytes.size());
     // The same reset as the start of playback, which sets the sizes up; no device is opened.
-    if (!song || !outputReset(song)) {
+    if (!song || !playbackReset(song)) {
         std::fprintf(stderr, "qv_output_sizes: cannot load %s and set up the output for it\n", argv[1]);
         return 1;
     }

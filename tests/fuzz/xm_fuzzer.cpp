@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/output.h"
+#include "player/song.h"
 #include "tests/player/module_fixture.h"
 
 namespace {
@@ -29,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes(data, data + size);
     Song* song = loadBytes(bytes);
     if (!song) return 0;
-    if (outputReset(song) && outputAllocateRings()) {
+    if (playbackReset(song) && outputAllocateRings(&song->output)) {
         songTickHandler = song->tickHandler;
         song->tickHandler = countingTick;
         ticks = 0;
-        for (int32_t block = 0; block < maxBlocks && ticks < maxTicks; ++block) fillBlock();
+        for (int32_t block = 0; block < maxBlocks && ticks < maxTicks; ++block) fillBlock(song);
         song->tickHandler = songTickHandler;
     }
     songFree(song);

@@ -282,25 +282,28 @@ TEST(Loader, AFailedLoadLeavesTheSongThatPlaysAlone) {
     Song* playing = loadBytes(good);
     ASSERT_NE(playing, nullptr);
     startSong(playing);
-    ASSERT_TRUE(outputAllocateRings());
-    fillBlock();
+    ASSERT_TRUE(outputAllocateRings(&playing->output));
+    fillBlock(playing);
     std::vector<uint8_t> bad = good;
     bad[0] = 'e';
     EXPECT_EQ(loadBytes(bad), nullptr);
-    EXPECT_EQ(output.currentSong, playing);
-    EXPECT_NE(output.positionLog, nullptr);
-    EXPECT_NE(output.waveRing, nullptr);
-    fillBlock();  // still mixes
-    EXPECT_EQ(output.nextBlock, 2);
+    EXPECT_NE(playing->positionLog, nullptr);
+    EXPECT_NE(playing->output.waveRing, nullptr);
+    fillBlock(playing);  // still mixes
+    EXPECT_EQ(playing->output.nextBlock, 2);
 
+    // Another song set up and freed beside it leaves it alone.
     Song* other = loadBytes(good);
     ASSERT_NE(other, nullptr);
+    startSong(other);
+    ASSERT_TRUE(outputAllocateRings(&other->output));
+    fillBlock(other);
     EXPECT_TRUE(songFree(other));
-    EXPECT_EQ(output.currentSong, playing);
+    EXPECT_NE(playing->positionLog, nullptr);
+    EXPECT_NE(playing->output.waveRing, nullptr);
+    fillBlock(playing);
+    EXPECT_EQ(playing->output.nextBlock, 3);
     EXPECT_TRUE(songFree(playing));
-    EXPECT_EQ(output.currentSong, nullptr);
-    EXPECT_EQ(output.positionLog, nullptr);
-    EXPECT_EQ(output.waveRing, nullptr);
 }
 
 // Broken modules: each is either refused (null) or loads with its values clamped.

@@ -54,7 +54,7 @@ Song* loadBytes(const std::vector<uint8_t>& bytes, SampleLoader sampleLoader) {
 }
 
 void startSong(Song* song) {
-    outputReset(song);
+    playbackReset(song);
 }
 
 void tick(Song* song) {

@@ -33,7 +33,7 @@ class Sequencer : public ::testing::Test {
         std::vector<int32_t> seen;
         for (int32_t i = 0; i < n; ++i) {
             tick(song);
-            seen.push_back(field(channels[c]));
+            seen.push_back(field(song->channels[c]));
         }
         return seen;
     }
@@ -160,7 +160,7 @@ TEST_F(Sequencer, PortamentoDownHeldForHoursStopsBeforeThePeriodOverflows) {
     play({"C-4 01 .. 2FF", "--- .. .. 200"});
     tick(song);
     // Where hours of the fastest slide take the period: three more steps would pass 2^31 - 1.
-    channels[0].period = INT32_MAX - 3000;
+    song->channels[0].period = INT32_MAX - 3000;
     const int32_t top = INT32_MAX - 1020;
     EXPECT_EQ(run(8, period), (V{top - 960, top, top, top, top, top, top, top}));
 }
@@ -171,8 +171,8 @@ TEST_F(Sequencer, FinetuneAndRelativeNoteSetThePeriod) {
     m.instruments[0].samples[0].relativeNote = 12;
     load(m);
     tick(song);
-    EXPECT_EQ(channels[0].realNote, 60);
-    EXPECT_EQ(channels[0].period, 7680 - 64 * 60 + 12);
+    EXPECT_EQ(song->channels[0].realNote, 60);
+    EXPECT_EQ(song->channels[0].period, 7680 - 64 * 60 + 12);
 }
 
 TEST_F(Sequencer, PeriodTableModulesPlayInTune) {
@@ -258,7 +258,7 @@ TEST_F(Sequencer, KeyOffAndFadeout) {
     m.instruments[0].volumeEnvelope.type = 3;
     load(m);
     EXPECT_EQ(run(4, envelope), (V{64, 64, 64, 64}));
-    EXPECT_EQ(channels[0].fadeoutVolume, 49152);
+    EXPECT_EQ(song->channels[0].fadeoutVolume, 49152);
 }
 
 TEST_F(Sequencer, FadeoutStopsAtZero) {

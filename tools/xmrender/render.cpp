@@ -13,7 +13,6 @@ struct MemoryModule {
     const uint8_t* data;
     size_t size;
 };
-MemoryModule module;
 
 struct MemoryStream {
     const MemoryModule* module;
@@ -47,22 +46,28 @@ int32_t memoryTell(void* stream) {
 }
 
 // Pass counting: the song's own tick handler, watched for the order position going back.
-TickHandler songTickHandler;
-uint64_t ticksDone;
-uint64_t passEndTick;  // tick at which the current pass ended; 0 while none has
-int32_t passesDone;
-int32_t passesWanted;
+// One record per render; a render runs on one thread, which finds its record here (renders on
+// other threads have their own).
+struct PassCount {
+    TickHandler songTickHandler;
+    uint64_t ticksDone;
+    uint64_t passEndTick;  // tick at which the current pass ended; 0 while none has
+    int32_t passesDone;
+    int32_t passesWanted;
+};
+thread_local PassCount* passCount = nullptr;
 
 void watchingTick(Song* song) {
+    PassCount& c = *passCount;
     int32_t orderBefore = song->orderPosition;
     int32_t rowBefore = song->row;
-    songTickHandler(song);
-    ++ticksDone;
+    c.songTickHandler(song);
+    ++c.ticksDone;
     // The tick that starts a row earlier in the song than the one before it begins a new
     // pass; the first time it reaches the wanted count, that tick is where the render ends.
     bool wentBack =
         song->orderPosition < orderBefore || (song->orderPosition == orderBefore && song->row < rowBefore);
-    if (wentBack && ++passesDone == passesWanted) passEndTick = ticksDone;
+    if (wentBack && ++c.passesDone == c.passesWanted) c.passEndTick = c.ticksDone;
 }
 
 void put16(uint8_t* p, uint32_t v) {
@@ -77,29 +82,29 @@ void put32(uint8_t* p, uint32_t v) {
 }  // namespace
 
 Song* loadModuleBytes(const uint8_t* data, size_t size) {
-    module = {data, size};
+    MemoryModule module = {data, size};  // read only while songLoad runs
     setStreamCallbacks(memoryOpen, memoryClose, memoryRead, memorySeek, memoryTell);
     return songLoad(&module, nullptr);
 }
 
 uint64_t renderSong(Song* song, RenderLimit limit, RenderSink sink, void* context) {
-    if (!song || !outputReset(song) || !outputAllocateRings()) {
-        outputRelease();
+    if (!song) return 0;
+    if (!playbackReset(song) || !outputAllocateRings(&song->output)) {
+        playbackRelease(song);
         return 0;
     }
     constexpr uint64_t hour = 3600ull * mixRate;
     uint64_t maxFrames = limit.frames ? limit.frames : hour;
-    songTickHandler = song->tickHandler;
-    ticksDone = 0;
-    passEndTick = 0;
-    passesDone = 0;
-    passesWanted = limit.passes;
+    PassCount count = {song->tickHandler, 0, 0, 0, limit.passes};
+    PassCount* const outerCount = passCount;
+    passCount = &count;
+    const uint64_t& passEndTick = count.passEndTick;
     if (limit.passes > 0) song->tickHandler = watchingTick;
 
     uint64_t done = 0;
     while (done < maxFrames) {
-        int32_t block = output.nextBlock;
-        fillBlock();
+        int32_t block = song->output.nextBlock;
+        fillBlock(song);
         uint64_t end = std::min<uint64_t>(done + static_cast<uint64_t>(blockFrames), maxFrames);
         if (passEndTick) {
             // The pass ended at the start of tick passEndTick (counted from 1): every tick
@@ -109,11 +114,12 @@ uint64_t renderSong(Song* song, RenderLimit limit, RenderSink sink, void* contex
         }
         int32_t frames = static_cast<int32_t>(end - done);
         done = end;
-        if (frames > 0) sink(output.waveRing + 2 * block * blockFrames, frames, done, context);
+        if (frames > 0) sink(song->output.waveRing + 2 * block * blockFrames, frames, done, context);
         if (passEndTick) break;
     }
-    song->tickHandler = songTickHandler;
-    outputRelease();
+    song->tickHandler = count.songTickHandler;
+    passCount = outerCount;
+    playbackRelease(song);
     return done;
 }
 

@@ -1,10 +1,11 @@
 // Offline rendering of a module through the player's own path: the module's bytes are read
 // through the stream callbacks (songLoad), the song is reset exactly as songPlay resets it,
-// and blocks are mixed by fillBlock on the caller's thread and read out of the wave ring. No
-// device and no mixing thread are involved.
+// and blocks are mixed by fillBlock on the caller's thread and read out of the song's own
+// wave ring. No device and no mixing thread are involved.
 //
-// Units: frames of 16-bit stereo at mixRate (44100 Hz). Main thread only; not while the
-// output plays a song.
+// Units: frames of 16-bit stereo at mixRate (44100 Hz). Loading registers the stream
+// callbacks: one thread at a time. Renders of different songs may run on several threads at
+// once; not of a song that plays on the device.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "audio/output.h"
 #include "player/sequencer.h"
@@ -14,12 +15,7 @@ namespace {
 class VoiceTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        std::memset(static_cast<void*>(voicePool), 0, sizeof voicePool);
-        for (int32_t i = 0; i < voicePoolSize; ++i) {
-            voicePool[i].slot = i;
-            voicePool[i].stepInt = 1;
-        }
-        song = Song{};
+        voicePoolReset(&song.voices);
         song.flags = 1;
         song.globalVolume = 64;
         channel = Channel{};
@@ -29,7 +25,10 @@ class VoiceTest : public ::testing::Test {
         channel.fadeoutVolume = 65536;
         channel.panning = 128;
     }
-    Song song;
+    // A fresh song for each test: its voices are the pool the update works on.
+    std::unique_ptr<Song> owned = std::make_unique<Song>();
+    Song& song = *owned;
+    Voice* const voicePool = song.voices.voices;
     Channel channel;
     Sample sampleA{};
     Sample sampleB{};
