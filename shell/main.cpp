@@ -44,9 +44,9 @@ int main() {
     // Test build only: steps named in QV_FAULT fail, and every message box is echoed.
     platformHooks = {platformFaultFromEnvironment, platformReportMessageToStderr};
     if (std::getenv("QV_REPORT_ROWS")) {
-        showSources = frameSources;
-        frameSources.readTimer = readTimerAndReportRows;
-        frameSources.getRow = readRowAndOrder;
+        showSources = show.sources;
+        show.sources.readTimer = readTimerAndReportRows;
+        show.sources.getRow = readRowAndOrder;
     }
 #endif
     frameStatsStart();

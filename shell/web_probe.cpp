@@ -37,16 +37,16 @@ EMSCRIPTEN_KEEPALIVE int qvShowLayers() {
 // The logo's rectangle in the canvas's pixels (origin top-left, y down): SIDE 0 the left
 // edge, 1 the top, 2 the width, 3 the height; drawn when the letterbox layer is on.
 EMSCRIPTEN_KEEPALIVE int qvLogoRect(int side) {
-    int32_t minX = layout.logoQuad[0], maxX = minX, minY = layout.logoQuad[1], maxY = minY;
+    int32_t minX = show.layout.logoQuad[0], maxX = minX, minY = show.layout.logoQuad[1], maxY = minY;
     for (int i = 2; i < 8; i += 2) {
-        minX = layout.logoQuad[i] < minX ? layout.logoQuad[i] : minX;
-        maxX = layout.logoQuad[i] > maxX ? layout.logoQuad[i] : maxX;
-        minY = layout.logoQuad[i + 1] < minY ? layout.logoQuad[i + 1] : minY;
-        maxY = layout.logoQuad[i + 1] > maxY ? layout.logoQuad[i + 1] : maxY;
+        minX = show.layout.logoQuad[i] < minX ? show.layout.logoQuad[i] : minX;
+        maxX = show.layout.logoQuad[i] > maxX ? show.layout.logoQuad[i] : maxX;
+        minY = show.layout.logoQuad[i + 1] < minY ? show.layout.logoQuad[i + 1] : minY;
+        maxY = show.layout.logoQuad[i + 1] > maxY ? show.layout.logoQuad[i + 1] : maxY;
     }
     switch (side) {
-        case 0: return layout.logoX + minX;
-        case 1: return layout.logoY + minY;
+        case 0: return show.layout.logoX + minX;
+        case 1: return show.layout.logoY + minY;
         case 2: return maxX - minX;
         default: return maxY - minY;
     }
@@ -54,6 +54,6 @@ EMSCRIPTEN_KEEPALIVE int qvLogoRect(int side) {
 
 // The code the program ends with (27 after Escape), as its main returns it.
 EMSCRIPTEN_KEEPALIVE int qvExitCode() {
-    return app.exitCode;
+    return app.loop.exitCode;
 }
 }
