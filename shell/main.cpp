@@ -1,6 +1,7 @@
 // The intro's entry: start, run, shut down.
 #include "shell/app.h"
 #include "shell/frame_stats.h"
+#include "shell/probe.h"
 #ifdef QV_FAULTS
 #include <chrono>
 #include <cstdio>
@@ -50,6 +51,7 @@ int main() {
     }
 #endif
     frameStatsStart();
+    publishProbe();
     int32_t exitCode = 0;
     if (!reachWindowSystem())
         exitCode = noWindowSystemExitCode;
