@@ -4,7 +4,9 @@
 // the show's other records: the screen layout, the text state, the member tags, the tunnel's
 // sprite field and pictures, the random generator's state, the display's frame timer, the song
 // and the sources the frame driver reads. Everything the show keeps from one frame to the
-// next is here, so a test starts the show afresh in one line (resetShow).
+// next is here, so a test starts the show afresh in one line (resetShow); what the layers keep
+// beside it are scratch arrays handed to GL (the tunnel's batch, a glyph's coordinates) that
+// carry nothing from one frame to the next.
 //
 // The frame driver writes most fields; the display writes the window size and resets the
 // rate extremes (through the frame driver's resetFrameRateExtremes), the hot keys flip the switches they own,
