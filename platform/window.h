@@ -4,6 +4,7 @@
 //
 // Usage, in the order a program makes the calls:
 //
+//     platformSetProbe(&probe);                              // optional: what watchers may read
 //     char why[256];
 //     if (!platformStartVideo(why, sizeof why)) { /* tell the user `why`, end */ }
 //     platformPreloadGl();                                   // optional, before a question
@@ -225,3 +226,23 @@ int32_t platformMessageBox(const char* text, const char* caption, int32_t style)
 
 // Releases what the display services still hold; called once at the end of the program.
 void platformShutdown();
+
+// ---- What watchers may read ----
+
+// Getters of the program's own that a watcher of the display may call between frames, where
+// the system gives watchers a way in: the web backend exports them to the page's script as
+// qvShowOrder, qvShowRow, qvShowSeconds, qvShowLayers, qvLogoRect and qvExitCode (for its
+// tests, benchmarks and console). A null getter reads as -1 for the order and row, else 0.
+struct PlatformProbe {
+    int32_t (*showOrder)();             // the song order the show last took; -1 before the music
+    int32_t (*showRow)();               // its row; -1 before the music
+    double (*showSeconds)();            // the display timer's seconds
+    int32_t (*showLayers)();            // the layer switches, one bit each in drawing order
+    int32_t (*logoRect)(int32_t side);  // the logo's left, top, width, height (side 0..3), in pixels
+    int32_t (*exitCode)();              // the code the program ends with
+};
+
+// Hands the backend what it may publish (the record is copied; null withdraws it). Backends
+// whose system has no watchers take it and ignore it. Call it early: the page reads the exit
+// code as the program shuts down.
+void platformSetProbe(const PlatformProbe* probe);

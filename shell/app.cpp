@@ -11,7 +11,11 @@
 #include "show/frame.h"
 #include "show/show_state.h"
 
-AppState app = {1, 0, exitAfterClose, {}};
+AppState app;
+
+void resetApp() {
+    app = AppState{};
+}
 
 namespace {
 
@@ -31,14 +35,14 @@ bool askFullscreen() {
 void loadSong() {
     setStreamCallbacks(resourceOpen, resourceClose, resourceRead, resourceSeek, resourceTell);
     // Kept as it comes: a null song plays nothing and the show runs silent.
-    showSong = songLoad(reinterpret_cast<const void*>(moduleResource), nullptr);
+    show.song = songLoad(reinterpret_cast<const void*>(moduleResource), nullptr);
 }
 
 // Space: the whole display is built again for the other mode; the new timer starts at zero,
 // while the music, the cues and the layer switches go on.
 bool switchFullscreen() {
     destroyDisplay();
-    fullscreen = !fullscreen;
+    app.fullscreen = !app.fullscreen;
     // The current page is laid out again for the new size, its glyphs placed.
     return createDisplay(introCaption, 1);
 }
@@ -50,14 +54,14 @@ void toggleWireframe() {
 
 // True (and forgotten) when the key was pressed since the hot keys last acted on it.
 bool takeKey(int32_t key) {
-    if (!app.keyPressed[key]) return false;
-    app.keyPressed[key] = 0;
+    if (!app.loop.keyPressed[key]) return false;
+    app.loop.keyPressed[key] = 0;
     return true;
 }
 
 void endLoop(int32_t exitCode) {
-    app.quit = 1;
-    app.exitCode = exitCode;
+    app.loop.quit = 1;
+    app.loop.exitCode = exitCode;
 }
 
 void drawAndPresent() {
@@ -69,7 +73,7 @@ void drawAndPresent() {
 // A frame drawn while the window system holds the thread in a loop of its own (the caption
 // dragged): the picture and the cues go on; keys wait for the main loop.
 void drawModalFrame(void*) {
-    if (app.active && currentDisplay()) drawAndPresent();
+    if (app.loop.active && currentDisplay()) drawAndPresent();
 }
 
 }  // namespace
@@ -78,7 +82,7 @@ void handleEvent(const PlatformEvent& event) {
     switch (event.kind) {
         case EVENT_KEY_DOWN:
             // Every key-down (auto-repeats too) is one press for the hot keys.
-            if (event.key >= 0 && event.key < 256) app.keyPressed[event.key] = 1;
+            if (event.key >= 0 && event.key < 256) app.loop.keyPressed[event.key] = 1;
             break;
         case EVENT_KEY_UP:
             // Leaves the press standing: a quick tap, whose key-up arrives before the next idle
@@ -88,10 +92,10 @@ void handleEvent(const PlatformEvent& event) {
             endLoop(exitAfterClose);
             break;
         case EVENT_MINIMISED:
-            app.active = 0;
+            app.loop.active = 0;
             break;
         case EVENT_RESTORED:
-            app.active = 1;
+            app.loop.active = 1;
             break;
         case EVENT_RESIZED:
             resizeDisplay();
@@ -123,7 +127,7 @@ bool runMessagePass() {
     // is seen (minimised), the pass waits for an event instead of spinning: no core is burnt
     // on frames the display never shows. Minimised, it still comes round once a period, so
     // the hot keys act as before; the music plays on its own thread meanwhile.
-    const int32_t waitMs = app.active ? msUntilNextFrame() : framePeriodMs();
+    const int32_t waitMs = app.loop.active ? msUntilNextFrame() : framePeriodMs();
     if (waitMs > 0 ? platformWaitEvent(&event, waitMs) : platformNextEvent(&event)) {
         handleEvent(event);
         return true;  // hot keys wait for the next idle pass
@@ -131,9 +135,9 @@ bool runMessagePass() {
     // Escape's press stays: the loop ends after this pass, once the other keys are handled.
     // The frame of that pass would never be shown, so it is not drawn: the user would only
     // wait for it at exit.
-    if (app.keyPressed[KEY_ESCAPE]) {
+    if (app.loop.keyPressed[KEY_ESCAPE]) {
         endLoop(exitAfterEscape);
-    } else if (app.active) {
+    } else if (app.loop.active) {
         drawAndPresent();
     }
     return handleHotKeys();
@@ -147,10 +151,10 @@ bool reachWindowSystem() {
 }
 
 bool startIntro() {
-    app.quit = 0;
-    app.exitCode = exitAfterClose;
+    app.loop.quit = 0;
+    app.loop.exitCode = exitAfterClose;
     frameStatsStartStep(START_VIDEO);
-    fullscreen = askFullscreen() ? 1 : 0;
+    app.fullscreen = askFullscreen() ? 1 : 0;
     // At the start the boot text is only measured: no page is shown yet.
     if (!createDisplay(introCaption, 0)) return false;
     loadSong();
@@ -159,16 +163,16 @@ bool startIntro() {
 }
 
 int32_t runIntro() {
-    while (!app.quit)
+    while (!app.loop.quit)
         if (!runMessagePass()) return exitAfterClose;
-    return app.exitCode;
+    return app.loop.exitCode;
 }
 
 void shutDownIntro() {
     platformSetModalFrame(nullptr, nullptr);
     // The music stops (and its thread ends) before the display goes.
-    songFree(showSong);
-    showSong = nullptr;
+    songFree(show.song);
+    show.song = nullptr;
     destroyDisplay();
     platformShutdown();
 }

@@ -9,22 +9,19 @@
 
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "shell/app.h"
 #include "shell/frame_pacer.h"
 #include "shell/frame_stats.h"
-#include "show/gl_state.h"
-#include "show/timer.h"
 #include "show/frame.h"
+#include "show/gl_state.h"
 #include "show/layout.h"
 #include "show/show_state.h"
 #include "show/text.h"
+#include "show/timer.h"
 
 const char* const introCaption = "Kovax 4127 - The quorvex intro";
-uint8_t fullscreen = 1;
 
 namespace {
-
-PlatformDisplay* display = nullptr;
-FramePacer pacer = {};
 
 // The frame-rate benchmarks' switch: QV_UNPACED set (to anything but "0") draws as many
 // frames as the machine allows, presenting without waiting for the display.
@@ -37,7 +34,7 @@ bool unpacedByEnvironment() {
 // when it changed.
 bool takeDisplaySize() {
     int32_t width, height;
-    platformDisplaySize(display, &width, &height);
+    platformDisplaySize(app.display, &width, &height);
     if (width <= 0 || height <= 0 || (width == show.windowWidth && height == show.windowHeight)) return false;
     show.windowWidth = width;
     show.windowHeight = height;
@@ -82,7 +79,7 @@ bool failAfterCleanUp(const char* text) {
 }
 
 // The refused full-screen mode: the user may take a window of the same size instead. True
-// when the user does, with `fullscreen` cleared.
+// when the user does, with app.fullscreen cleared.
 bool acceptWindowInstead() {
     const int32_t answer = platformMessageBox("your video card sucks.\nuse windowed mode instead?", "ERROR",
                                               MESSAGE_YES_NO | MESSAGE_ICON_WARNING);
@@ -91,7 +88,7 @@ bool acceptWindowInstead() {
         return false;
     }
     // A window of the screen's size: the layout computed for it stays.
-    fullscreen = 0;
+    app.fullscreen = 0;
     return true;
 }
 
@@ -100,22 +97,22 @@ bool acceptWindowInstead() {
 bool createDisplay(const char* caption, uint8_t placeGlyphs) {
     int32_t screenWidth, screenHeight;
     platformScreenSize(&screenWidth, &screenHeight);
-    show.windowWidth = fullscreen ? screenWidth : windowedWidth;
-    show.windowHeight = fullscreen ? screenHeight : windowedHeight;
+    show.windowWidth = app.fullscreen ? screenWidth : windowedWidth;
+    show.windowHeight = app.fullscreen ? screenHeight : windowedHeight;
     // A new display starts its own extremes; the sum and count of the statistics go on.
     resetFrameRateExtremes();
     computeScreenLayout(show.windowWidth, show.windowHeight);
 
     const uint8_t unpaced = unpacedByEnvironment() ? 1 : 0;
-    PlatformDisplayRequest request = {caption,      show.windowWidth, show.windowHeight, fullscreen,
+    PlatformDisplayRequest request = {caption,      show.windowWidth, show.windowHeight, app.fullscreen,
                                       iconResource, colourBits,       depthBits,         unpaced};
     PlatformOpenTimes times;
-    int32_t failed = platformOpenDisplay(&request, &display, &times);
+    int32_t failed = platformOpenDisplay(&request, &app.display, &times);
     if (failed == OPEN_FAILED_MODE) {
         // Nothing was built.
         if (!acceptWindowInstead()) return false;
         request.fullscreen = 0;
-        failed = platformOpenDisplay(&request, &display, &times);
+        failed = platformOpenDisplay(&request, &app.display, &times);
     }
     if (failed != OPEN_OK) return failAfterCleanUp(openFailureMessage(failed));
     frameStatsStartStepAt(START_WINDOW, times.window);
@@ -123,8 +120,8 @@ bool createDisplay(const char* caption, uint8_t placeGlyphs) {
     frameStatsStartStepAt(START_SHOWN, times.shown);
     // A window scaled with its monitor draws at more pixels than were asked for.
     takeDisplaySize();
-    pacer = makeFramePacer(platformCounterFrequency(), platformRefreshRate(display),
-                           platformPresentWaits(display), unpaced);
+    app.pacer = makeFramePacer(platformCounterFrequency(), platformRefreshRate(app.display),
+                               platformPresentWaits(app.display), unpaced);
 
     setPerspective(show.windowWidth, show.windowHeight);
     if (!initGl(placeGlyphs)) return failAfterCleanUp("init FAIL");
@@ -133,39 +130,39 @@ bool createDisplay(const char* caption, uint8_t placeGlyphs) {
 }
 
 void destroyDisplay() {
-    const uint32_t failed = platformCloseDisplay(display);
-    display = nullptr;
+    const uint32_t failed = platformCloseDisplay(app.display);
+    app.display = nullptr;
     // One message for each release that failed, in the order they were tried.
     for (uint32_t bit = 0; bit < std::size(closeFailureText); ++bit)
         if (failed & (1u << bit))
             platformMessageBox(closeFailureText[bit], "SHUTDOWN ERROR",
                                MESSAGE_OK | MESSAGE_ICON_INFORMATION);
-    if (displayTimer) {
-        destroyTimer(displayTimer);
-        displayTimer = nullptr;
+    if (show.timer) {
+        destroyTimer(show.timer);
+        show.timer = nullptr;
     }
 }
 
 void presentDisplay() {
-    platformPresent(display);
-    framePacerPresented(&pacer, platformCounter());
+    platformPresent(app.display);
+    framePacerPresented(&app.pacer, platformCounter());
 }
 
 int32_t msUntilNextFrame() {
-    return static_cast<int32_t>(framePacerTimeLeft(pacer, platformCounter()) * 1000 /
+    return static_cast<int32_t>(framePacerTimeLeft(app.pacer, platformCounter()) * 1000 /
                                 platformCounterFrequency());
 }
 
 int32_t framePeriodMs() {
-    return framePacerPeriodMs(pacer, platformCounterFrequency());
+    return framePacerPeriodMs(app.pacer, platformCounterFrequency());
 }
 
 void resizeDisplay() {
-    if (!display || !takeDisplaySize()) return;
+    if (!app.display || !takeDisplaySize()) return;
     setPerspective(show.windowWidth, show.windowHeight);
     relayoutPage();
 }
 
 PlatformDisplay* currentDisplay() {
-    return display;
+    return app.display;
 }

@@ -4,6 +4,10 @@
 // computed for it and runs the GL set-up; the shell tells the user of every failure in a
 // message box, with the words and captions the program has always used.
 //
+// The display is one per process by nature (the platform opens one at a time): its handle,
+// its frame pacer and whether it is full screen are kept in the app record (shell/app.h), its
+// frame timer in the show state.
+//
 // Units: pixels. Main thread only; the context is current on it while the display exists.
 #pragma once
 #include <cstdint>
@@ -18,10 +22,6 @@ constexpr int32_t windowedHeight = 480;
 constexpr int32_t colourBits = 32;
 constexpr int32_t depthBits = 16;
 constexpr int32_t iconResource = 220;
-
-// 1 while the display is (to be) full screen; set by the start question, flipped by Space,
-// cleared when the user falls back to a window after a refused mode change.
-extern uint8_t fullscreen;
 
 // True when the display is ready to draw; false after a failure whose message was shown (the
 // clean-up runs before the message). The current page is laid out for the new size, its

@@ -5,9 +5,8 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "shell/app.h"
 #include "show/show_state.h"
-
-FrameStats frameStats;
 
 namespace {
 
@@ -73,45 +72,47 @@ size_t formatFrameStats(const FrameStats& stats, int32_t width, int32_t height, 
 
 void frameStatsStart() {
     const char* wanted = std::getenv("QV_FRAME_STATS");
-    std::memset(&frameStats, 0, sizeof frameStats);
-    frameStats.firstFrameMs = -1.0;
-    frameStats.enabled = wanted && std::strcmp(wanted, "0") != 0;
-    if (frameStats.enabled) frameStats.startCount = platformCounter();
+    std::memset(&app.frameStats, 0, sizeof app.frameStats);
+    app.frameStats.firstFrameMs = -1.0;
+    app.frameStats.enabled = wanted && std::strcmp(wanted, "0") != 0;
+    if (app.frameStats.enabled) app.frameStats.startCount = platformCounter();
 }
 
 void frameStatsQuestionAsked() {
-    if (frameStats.enabled) frameStats.questionStart = platformCounter();
+    if (app.frameStats.enabled) app.frameStats.questionStart = platformCounter();
 }
 
 void frameStatsQuestionAnswered() {
-    if (frameStats.enabled) frameStats.questionTicks += platformCounter() - frameStats.questionStart;
+    if (app.frameStats.enabled)
+        app.frameStats.questionTicks += platformCounter() - app.frameStats.questionStart;
 }
 
 void frameStatsStartStep(StartStep step) {
-    if (frameStats.enabled) frameStatsStartStepAt(step, platformCounter());
+    if (app.frameStats.enabled) frameStatsStartStepAt(step, platformCounter());
 }
 
 void frameStatsStartStepAt(StartStep step, int64_t count) {
     // A display made again later (Space) is not part of the start.
-    if (!frameStats.enabled || (frameStats.stepsSeen & (1u << step))) return;
-    frameStats.stepsSeen |= 1u << step;
-    frameStats.stepMs[step] = ticksToMs(count - frameStats.startCount - frameStats.questionTicks);
+    if (!app.frameStats.enabled || (app.frameStats.stepsSeen & (1u << step))) return;
+    app.frameStats.stepsSeen |= 1u << step;
+    app.frameStats.stepMs[step] = ticksToMs(count - app.frameStats.startCount - app.frameStats.questionTicks);
 }
 
 void frameStatsSwapped() {
-    if (!frameStats.enabled) return;
+    if (!app.frameStats.enabled) return;
     const int64_t now = platformCounter();
-    if (frameStats.lastSwapCount == 0) {
-        frameStats.firstFrameMs = ticksToMs(now - frameStats.startCount - frameStats.questionTicks);
+    if (app.frameStats.lastSwapCount == 0) {
+        app.frameStats.firstFrameMs =
+            ticksToMs(now - app.frameStats.startCount - app.frameStats.questionTicks);
     } else {
-        addFrameTime(&frameStats.scenes[sceneOf(show)], ticksToMs(now - frameStats.lastSwapCount));
+        addFrameTime(&app.frameStats.scenes[sceneOf(show)], ticksToMs(now - app.frameStats.lastSwapCount));
     }
-    frameStats.lastSwapCount = now;
+    app.frameStats.lastSwapCount = now;
 }
 
 void frameStatsReport() {
-    if (!frameStats.enabled) return;
+    if (!app.frameStats.enabled) return;
     char line[1024];
-    formatFrameStats(frameStats, show.windowWidth, show.windowHeight, line, sizeof line);
+    formatFrameStats(app.frameStats, show.windowWidth, show.windowHeight, line, sizeof line);
     std::fprintf(stderr, "%s\n", line);
 }

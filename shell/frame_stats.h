@@ -56,7 +56,7 @@ struct FrameStats {
     FrameTimeHistogram scenes[SCENE_COUNT];
 };
 
-extern FrameStats frameStats;
+// The program's statistics are kept in the app record (app.frameStats, shell/app.h).
 
 FrameScene sceneOf(const ShowState& state);
 void addFrameTime(FrameTimeHistogram* histogram, double ms);

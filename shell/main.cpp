@@ -1,6 +1,7 @@
 // The intro's entry: start, run, shut down.
 #include "shell/app.h"
 #include "shell/frame_stats.h"
+#include "shell/probe.h"
 #ifdef QV_FAULTS
 #include <chrono>
 #include <cstdio>
@@ -44,12 +45,13 @@ int main() {
     // Test build only: steps named in QV_FAULT fail, and every message box is echoed.
     platformHooks = {platformFaultFromEnvironment, platformReportMessageToStderr};
     if (std::getenv("QV_REPORT_ROWS")) {
-        showSources = frameSources;
-        frameSources.readTimer = readTimerAndReportRows;
-        frameSources.getRow = readRowAndOrder;
+        showSources = show.sources;
+        show.sources.readTimer = readTimerAndReportRows;
+        show.sources.getRow = readRowAndOrder;
     }
 #endif
     frameStatsStart();
+    publishProbe();
     int32_t exitCode = 0;
     if (!reachWindowSystem())
         exitCode = noWindowSystemExitCode;

@@ -97,7 +97,7 @@ void noiseRect(int32_t x, int32_t y, int32_t width, int32_t height) {
 
 void drawNoiseBarLayer() {
     const int32_t w = show.windowWidth;
-    const int32_t h = layout.stripeHeight;
+    const int32_t h = show.layout.stripeHeight;
     // Split points lie on a 16-pixel grid; a window narrower than one cell has a single one.
     const int32_t gridCells = w / 16;
 
@@ -175,24 +175,24 @@ void drawBootLayer() {
     glBlendFunc(GL_ONE, GL_ONE);
     glColor3fv(white);
     glLoadIdentity();
-    glVertexPointer(2, GL_INT, 0, layout.labelQuad);
+    glVertexPointer(2, GL_INT, 0, show.layout.labelQuad);
     glTexCoordPointer(2, GL_FLOAT, 0, labelTexCoords);
     glDrawArrays(GL_QUADS, 0, 4);
 
     // The boot layer only runs before the song's first order, when the whole text counts as
     // typed; the pen moves on carriage returns only, and the text begins with one.
-    glVertexPointer(2, GL_INT, 0, layout.smallGlyphQuad);
+    glVertexPointer(2, GL_INT, 0, show.layout.smallGlyphQuad);
     glTexCoordPointer(2, GL_FLOAT, 0, glyphTexCoords);
-    text.typedCount = text.textLength;
+    show.text.typedCount = show.text.textLength;
     int32_t column = 0;
     int32_t line = -1;
     int32_t penX = 2 * u;
     int32_t penY = 15 * u + 8 * u * line;
-    for (int32_t i = 1; i <= text.typedCount; ++i) {
+    for (int32_t i = 1; i <= show.text.typedCount; ++i) {
         uint8_t c = static_cast<uint8_t>(show.pageText[i - 1]);
         ++column;
         // The last typed position shows the cursor in place of its own character.
-        if (i == text.typedCount) c = cursorCode;
+        if (i == show.text.typedCount) c = cursorCode;
         if (c > 32) {
             glLoadIdentity();
             glTranslatef(static_cast<float>(penX + 4 * u * column), static_cast<float>(penY), 0.0f);

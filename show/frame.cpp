@@ -16,8 +16,6 @@
 #include "show/text.h"
 #include "show/tunnel.h"
 
-Song* showSong = nullptr;
-
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
@@ -25,15 +23,14 @@ constexpr float halfPi = static_cast<float>(pi / 2.0);
 
 float readDisplayTimer() {
     // Without a timer the show stands still rather than crash.
-    if (!displayTimer) return show.timerSeconds;
-    updateTimer(displayTimer);
-    return displayTimer->totalSeconds;
+    if (!show.timer) return show.timerSeconds;
+    updateTimer(show.timer);
+    return show.timer->totalSeconds;
 }
 
 }  // namespace
 
 const FrameSources realFrameSources = {readDisplayTimer, songPlay, songGetOrder, songGetRow, songGetTime};
-FrameSources frameSources = realFrameSources;
 
 void startFlash() {
     show.flashOn = 1;
@@ -61,7 +58,7 @@ namespace {
 void updateTiming() {
     show.frameCount += 1;
     show.previousSeconds = show.timerSeconds;
-    show.timerSeconds = frameSources.readTimer();
+    show.timerSeconds = show.sources.readTimer();
     show.showClock = static_cast<float>(static_cast<double>(show.timerSeconds) * 100.0 * pi / 180.0);
 
     float fps = 1.0f / (show.timerSeconds - show.previousSeconds);
@@ -79,7 +76,7 @@ void updateTiming() {
     // as long as the show had run before typing in again, and the fades would swing for as
     // long. The page replays from now; the fades are over.
     if (show.timerSeconds < show.previousSeconds) {
-        text.layoutClock = show.showClock;
+        show.text.layoutClock = show.showClock;
         show.flashOn = 0;
         show.bounceActive = 0;
         show.bounceLevel = 0.0f;
@@ -90,7 +87,7 @@ void updateBootPhase() {
     if (show.timerSeconds > noiseStartSeconds) show.noiseBarOn = 1;
     if (show.timerSeconds > musicStartSeconds) {
         show.musicStarted = 1;
-        frameSources.play(showSong);
+        show.sources.play(show.song);
         show.patternStartSeconds = show.timerSeconds;
     }
 }
@@ -150,9 +147,9 @@ PageSetup pageSetupAt(SongPosition p) {
 // between two readings of the same order belongs to that order.
 bool readHeardPosition(SongPosition* p) {
     for (int32_t attempt = 0; attempt < 3; ++attempt) {
-        const int32_t order = frameSources.getOrder(showSong);
-        const int32_t row = frameSources.getRow(showSong);
-        if (frameSources.getOrder(showSong) != order) continue;
+        const int32_t order = show.sources.getOrder(show.song);
+        const int32_t row = show.sources.getRow(show.song);
+        if (show.sources.getOrder(show.song) != order) continue;
         *p = {order, row};
         return order >= 0 && row >= 0;
     }
@@ -192,7 +189,7 @@ void setFullScene() {
 }
 
 void runCueSheet() {
-    show.songTimeMs = frameSources.getTime(showSong);
+    show.songTimeMs = show.sources.getTime(show.song);
     SongPosition heard;
     // Nothing heard yet: the boot screen stays (see endBootPhase). Once the music is heard, a
     // reading of nothing keeps the last position.
@@ -266,8 +263,8 @@ void drawLayers() {
         // need only fill the rows between them. Drawn as outlines (F2) they hide nothing.
         const bool behindBars = show.letterboxOn && show.textured;
         if (behindBars) {
-            const int32_t top = layout.topBarHeight + layout.lineHeight;
-            const int32_t bottom = layout.bottomBarHeight + layout.lineHeight;
+            const int32_t top = show.layout.topBarHeight + show.layout.lineHeight;
+            const int32_t bottom = show.layout.bottomBarHeight + show.layout.lineHeight;
             glEnable(GL_SCISSOR_TEST);
             // GL counts scissor rows from the bottom of the window.
             const int32_t between = show.windowHeight - top - bottom;
@@ -341,14 +338,15 @@ int32_t formatDebugText(char* buffer) {
 void drawDebugLayer() {
     char buffer[debugTextCapacity];
     const int32_t length = formatDebugText(buffer);
-    const float advance = static_cast<float>(2 * layout.debugHalfWidth);
-    const float lineStep = static_cast<float>(2 * layout.debugHalfHeight);
+    const float advance = static_cast<float>(2 * show.layout.debugHalfWidth);
+    const float lineStep = static_cast<float>(2 * show.layout.debugHalfHeight);
 
-    glVertexPointer(2, GL_INT, 0, layout.debugGlyphQuad);
+    glVertexPointer(2, GL_INT, 0, show.layout.debugGlyphQuad);
     glLoadIdentity();
     glBlendFunc(GL_ONE, GL_ONE);
     glColor3f(0.25f, 0.25f, 0.25f);
-    glTranslatef(static_cast<float>(layout.debugOriginX), static_cast<float>(layout.debugOriginY), 0.0f);
+    glTranslatef(static_cast<float>(show.layout.debugOriginX), static_cast<float>(show.layout.debugOriginY),
+                 0.0f);
 
     int32_t column = 0;
     for (int32_t i = 0; i < length; ++i) {

@@ -9,11 +9,9 @@
 
 struct Song;
 
-// The song the show plays (null when it did not load); set by the program entry.
-extern Song* showSong;
-
 // What the frame driver reads from the world outside the show: the display's frame timer
-// and the player. The program uses the real ones; tests put a fake clock and song here.
+// and the player, kept in show.sources. The program uses the real ones; tests put a fake
+// clock and song there.
 struct FrameSources {
     float (*readTimer)();  // updates the frame timer and returns its seconds
     bool (*play)(Song* song);
@@ -22,7 +20,6 @@ struct FrameSources {
     int32_t (*getTime)(Song* song);
 };
 
-extern FrameSources frameSources;
 // The sources the program runs with: the display's timer (no time passes while there is
 // none) and the player's calls.
 extern const FrameSources realFrameSources;

@@ -9,8 +9,6 @@
 #include "show/text.h"
 #include "show/tunnel.h"
 
-FrameTimer* displayTimer = nullptr;
-
 bool initGl(uint8_t placeGlyphs) {
     // The layers cover each other in drawing order, so depth testing stays off; the depth
     // buffer is still cleared and written so nothing depends on leftovers.
@@ -45,9 +43,9 @@ bool initGl(uint8_t placeGlyphs) {
     applyDrawingMode();
 
     // The timer belongs to the display; a set-up run again on a live display replaces it.
-    if (displayTimer) destroyTimer(displayTimer);
-    displayTimer = createTimer();
-    if (!displayTimer) return false;
+    if (show.timer) destroyTimer(show.timer);
+    show.timer = createTimer();
+    if (!show.timer) return false;
 
     seedTunnel();
     layoutPage(placeGlyphs);

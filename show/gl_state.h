@@ -15,13 +15,7 @@ constexpr float nearPlane = 0.5f;
 constexpr float farPlane = 1000.0f;
 constexpr float tunnelDepth = 32.0f;
 
-struct FrameTimer;
-
-// The frame timer of the current display, or null; initGl creates it, destroyDisplay
-// destroys it.
-extern FrameTimer* displayTimer;
-
-// Sets up fog, culling and client arrays, loads both atlases, creates the frame timer, seeds
+// Sets up fog, culling and client arrays, loads both atlases, creates the frame timer (show.timer), seeds
 // the tunnel and lays out the current text for the window: measured only, or with its glyphs
 // placed when `placeGlyphs` is 1 (layoutPage). False only when no frame timer could be made
 // (the display then fails); a missing bitmap is not a failure.

@@ -2,8 +2,7 @@
 #include "show/helpers.h"
 
 #include "platform/memory.h"
-
-uint32_t randomState = 0xD000D49D;
+#include "show/show_state.h"
 
 void* allocZeroed(uint32_t bytes) {
     return platformAllocZeroed(bytes);
@@ -15,7 +14,7 @@ void freeBlock(void* block) {
 
 int32_t randomNext() {
     // One step with the carry-in held at 0, which keeps the sequence reproducible.
-    const uint32_t s = randomState;
+    const uint32_t s = show.randomState;
     const uint32_t carryIn = 0;
     // Rotate right by 11 through a 33-bit register whose top bit is the carry: bit 10 falls
     // out as the new carry.
@@ -24,6 +23,6 @@ int32_t randomNext() {
     uint32_t e = s + 17u + carry;
     // Only the low half is mixed with the rotated value.
     e = (e & 0xFFFF0000u) | ((e ^ d) & 0x0000FFFFu);
-    randomState = (e * d) ^ d;
-    return static_cast<int32_t>(randomState);
+    show.randomState = (e * d) ^ d;
+    return static_cast<int32_t>(show.randomState);
 }

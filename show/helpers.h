@@ -10,7 +10,6 @@ void* allocZeroed(uint32_t bytes);
 // Releases a block from allocZeroed; null does nothing.
 void freeBlock(void* block);
 
-// The generator's program-wide state; starts at 0xD000D49D and is never reseeded.
-extern uint32_t randomState;
-// Advances randomState one step and returns it as a signed value.
+// Advances the generator's state (show.randomState, 0xD000D49D at start and never reseeded)
+// one step and returns it as a signed value.
 int32_t randomNext();

@@ -2,8 +2,6 @@
 
 #include "show/show_state.h"
 
-ScreenLayout layout;
-
 namespace {
 
 // Writes a quad of four (x, y) vertices.
@@ -76,69 +74,69 @@ void computeScreenLayout(int32_t width, int32_t height) {
     const int32_t bottom = top + stage;
     const int32_t u = scaleUnitFor(w, stage);
     show.scaleUnit = u;
-    layout.stageTop = top;
-    layout.stageHeight = stage;
+    show.layout.stageTop = top;
+    show.layout.stageHeight = stage;
 
     // The factor is the single-precision 0.01 (just below it), multiplied at full precision:
     // 1000 rows give 9 bands' worth, not 10.
-    layout.stripeHeight = static_cast<int32_t>(static_cast<double>(h) * static_cast<double>(0.01f));
+    show.layout.stripeHeight = static_cast<int32_t>(static_cast<double>(h) * static_cast<double>(0.01f));
 
-    setQuad(layout.emblemQuad, 16 * u, 0, 0, 0, 0, 16 * u, 16 * u, 16 * u);
-    layout.emblemX = 2 * u;
-    layout.emblemY = bottom - 17 * u;
+    setQuad(show.layout.emblemQuad, 16 * u, 0, 0, 0, 0, 16 * u, 16 * u, 16 * u);
+    show.layout.emblemX = 2 * u;
+    show.layout.emblemY = bottom - 17 * u;
 
     // The bars reach the screen's edges; on a portrait screen they also cover the rows above
     // and below the stage.
-    layout.topBarHeight = top + 56 * u;
-    layout.bottomBarHeight = h - bottom + 20 * u;
-    layout.lineHeight = 2 * u;
-    layout.shadeHeight = 8 * u;
-    setQuad(layout.logoQuad, 256 * u, 0, 0, 0, 0, 56 * u, 256 * u, 56 * u);
-    layout.logoX = (w - 256 * u) / 2;
-    layout.logoY = top;
+    show.layout.topBarHeight = top + 56 * u;
+    show.layout.bottomBarHeight = h - bottom + 20 * u;
+    show.layout.lineHeight = 2 * u;
+    show.layout.shadeHeight = 8 * u;
+    setQuad(show.layout.logoQuad, 256 * u, 0, 0, 0, 0, 56 * u, 256 * u, 56 * u);
+    show.layout.logoX = (w - 256 * u) / 2;
+    show.layout.logoY = top;
 
-    setQuad(layout.shadeQuads, w, top + 58 * u, 0, top + 58 * u, 0, top + 66 * u, w, top + 66 * u);
-    setQuad(layout.shadeQuads + 8, w, bottom - 30 * u, 0, bottom - 30 * u, 0, bottom - 22 * u, w,
+    setQuad(show.layout.shadeQuads, w, top + 58 * u, 0, top + 58 * u, 0, top + 66 * u, w, top + 66 * u);
+    setQuad(show.layout.shadeQuads + 8, w, bottom - 30 * u, 0, bottom - 30 * u, 0, bottom - 22 * u, w,
             bottom - 22 * u);
 
-    layout.bigHalfWidth = 8 * u;
-    layout.bigHalfHeight = 8 * u;
-    setCentredQuad(layout.bigGlyphQuad, layout.bigHalfWidth, layout.bigHalfHeight);
+    show.layout.bigHalfWidth = 8 * u;
+    show.layout.bigHalfHeight = 8 * u;
+    setCentredQuad(show.layout.bigGlyphQuad, show.layout.bigHalfWidth, show.layout.bigHalfHeight);
     // A text line is 18 cells of 18u (a 16u glyph and a 2u gap), the line's carriage return
     // included.
-    layout.textOriginX = textOriginXFor(w, u);
-    layout.textOriginY = top + textOriginYFor(stage, u);
+    show.layout.textOriginX = textOriginXFor(w, u);
+    show.layout.textOriginY = top + textOriginYFor(stage, u);
     // Halfway between the top line (ends at 58u) and the bottom line (starts 22u above the
     // stage's bottom).
-    layout.contentCentreX = static_cast<float>(w) * 0.5f;
-    layout.contentCentreY = static_cast<float>(top + 58 * u) + static_cast<float>(stage - 80 * u) * 0.5f;
+    show.layout.contentCentreX = static_cast<float>(w) * 0.5f;
+    show.layout.contentCentreY = static_cast<float>(top + 58 * u) + static_cast<float>(stage - 80 * u) * 0.5f;
 
-    layout.tagHalfSize = 4 * u;
-    setCentredQuad(layout.tagGlyphQuad, layout.tagHalfSize, layout.tagHalfSize);
-    layout.tagOriginX = w - 32 * u;
-    layout.tagOriginY = bottom - 15 * u;
+    show.layout.tagHalfSize = 4 * u;
+    setCentredQuad(show.layout.tagGlyphQuad, show.layout.tagHalfSize, show.layout.tagHalfSize);
+    show.layout.tagOriginX = w - 32 * u;
+    show.layout.tagOriginY = bottom - 15 * u;
 
-    layout.smallHalfWidth = 2 * u;
-    layout.smallHalfHeight = 4 * u;
-    setCentredQuad(layout.smallGlyphQuad, layout.smallHalfWidth, layout.smallHalfHeight);
-    setQuad(layout.labelQuad, 33 * u, 9 * u, 33 * u, u, u, u, u, 9 * u);
+    show.layout.smallHalfWidth = 2 * u;
+    show.layout.smallHalfHeight = 4 * u;
+    setCentredQuad(show.layout.smallGlyphQuad, show.layout.smallHalfWidth, show.layout.smallHalfHeight);
+    setQuad(show.layout.labelQuad, 33 * u, 9 * u, 33 * u, u, u, u, u, 9 * u);
 
-    layout.debugHalfWidth = 2 * u;
-    layout.debugHalfHeight = 4 * u;
-    setCentredQuad(layout.debugGlyphQuad, layout.debugHalfWidth, layout.debugHalfHeight);
-    layout.debugOriginX = w - 72 * u;
-    layout.debugOriginY = top + 64 * u;
+    show.layout.debugHalfWidth = 2 * u;
+    show.layout.debugHalfHeight = 4 * u;
+    setCentredQuad(show.layout.debugGlyphQuad, show.layout.debugHalfWidth, show.layout.debugHalfHeight);
+    show.layout.debugOriginX = w - 72 * u;
+    show.layout.debugOriginY = top + 64 * u;
 
-    setQuad(layout.screenQuad, w, 0, 0, 0, 0, h, w, h);
+    setQuad(show.layout.screenQuad, w, 0, 0, 0, 0, h, w, h);
     // s grows by one texel per screen row, t stays inside the image's bottom texel row.
     const float rows = static_cast<float>(h) / 256.0f;
     const float texel = 1.0f / 256.0f;
-    layout.scanlineTexCoords[0] = 0.0f;
-    layout.scanlineTexCoords[1] = texel;
-    layout.scanlineTexCoords[2] = 0.0f;
-    layout.scanlineTexCoords[3] = 0.0f;
-    layout.scanlineTexCoords[4] = rows;
-    layout.scanlineTexCoords[5] = 0.0f;
-    layout.scanlineTexCoords[6] = rows;
-    layout.scanlineTexCoords[7] = texel;
+    show.layout.scanlineTexCoords[0] = 0.0f;
+    show.layout.scanlineTexCoords[1] = texel;
+    show.layout.scanlineTexCoords[2] = 0.0f;
+    show.layout.scanlineTexCoords[3] = 0.0f;
+    show.layout.scanlineTexCoords[4] = rows;
+    show.layout.scanlineTexCoords[5] = 0.0f;
+    show.layout.scanlineTexCoords[6] = rows;
+    show.layout.scanlineTexCoords[7] = texel;
 }

@@ -1,6 +1,6 @@
 // The screen layout: every size, position and quad of the 2D layers, computed from the
 // window size whenever a display is created. createDisplay calls computeScreenLayout; the
-// layers and the text layout read `layout` by name. Nothing is recomputed per frame, but the
+// layers and the text layout read it as show.layout. Nothing is recomputed per frame, but the
 // layout may be computed again at any time for a new size (a resized window, a rotated
 // phone): every value depends on the width and height alone.
 //
@@ -45,7 +45,5 @@ struct ScreenLayout {
     float scanlineTexCoords[8];
 };
 
-extern ScreenLayout layout;
-
-// Fills `layout` and the show state's scaleUnit for a window of width x height pixels.
+// Fills show.layout and the show state's scaleUnit for a window of width x height pixels.
 void computeScreenLayout(int32_t width, int32_t height);

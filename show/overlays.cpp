@@ -10,8 +10,6 @@
 #include "show/show_state.h"
 #include "show/text.h"
 
-TagState tags;
-
 // The member tags, four big-font characters each; the leading spaces belong to the tags.
 const char* const tagTable[5] = {" JOV", "WRN2", "LUNO", " QBX", " FWK"};
 
@@ -43,7 +41,7 @@ void drawShadeStripLayer() {
     // Source times source colour plus destination times source alpha: along the blue lines
     // half of what was there plus a touch of blue, at the strips' far edges no change.
     glBlendFunc(GL_SRC_COLOR, GL_SRC_ALPHA);
-    glVertexPointer(2, GL_INT, 0, layout.shadeQuads);
+    glVertexPointer(2, GL_INT, 0, show.layout.shadeQuads);
     glColorPointer(4, GL_FLOAT, 0, shadeColours);
     glDrawArrays(GL_QUADS, 0, 8);
     glDisableClientState(GL_COLOR_ARRAY);
@@ -56,18 +54,18 @@ void drawLetterboxLayer() {
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
     glColor3f(0.0f, 0.0f, 0.0f);
-    drawPixelQuad(0, 0, w, layout.topBarHeight);
-    drawPixelQuad(0, h - layout.bottomBarHeight, w, layout.bottomBarHeight);
+    drawPixelQuad(0, 0, w, show.layout.topBarHeight);
+    drawPixelQuad(0, h - show.layout.bottomBarHeight, w, show.layout.bottomBarHeight);
     glColor3fv(letterboxBlue);
-    drawPixelQuad(0, layout.topBarHeight, w, layout.lineHeight);
-    drawPixelQuad(0, h - layout.bottomBarHeight - layout.lineHeight, w, layout.lineHeight);
+    drawPixelQuad(0, show.layout.topBarHeight, w, show.layout.lineHeight);
+    drawPixelQuad(0, h - show.layout.bottomBarHeight - show.layout.lineHeight, w, show.layout.lineHeight);
 
     // The logo replaces its part of the top bar, opaque.
     glEnable(GL_TEXTURE_2D);
     glLoadIdentity();
-    glTranslatef(static_cast<float>(layout.logoX), static_cast<float>(layout.logoY), 0.0f);
+    glTranslatef(static_cast<float>(show.layout.logoX), static_cast<float>(show.layout.logoY), 0.0f);
     glColor3f(1.0f, 1.0f, 1.0f);
-    glVertexPointer(2, GL_INT, 0, layout.logoQuad);
+    glVertexPointer(2, GL_INT, 0, show.layout.logoQuad);
     glTexCoordPointer(2, GL_FLOAT, 0, logoTexCoords);
     glDrawArrays(GL_QUADS, 0, 4);
     glEnable(GL_BLEND);
@@ -80,26 +78,26 @@ void drawTagLayer() {
     // The next tag takes over while the cosine is in its dark part, once per period.
     if (g < 0.0f) {
         g = 0.0f;
-        if (tags.tagArmed) {
-            tags.tagIndex = tags.tagIndex == 4 ? 0 : tags.tagIndex + 1;
-            tags.tagArmed = 0;
+        if (show.tags.tagArmed) {
+            show.tags.tagIndex = show.tags.tagIndex == 4 ? 0 : show.tags.tagIndex + 1;
+            show.tags.tagArmed = 0;
         }
     } else {
         if (g > 1.0f) g = 1.0f;
-        tags.tagArmed = 1;
+        show.tags.tagArmed = 1;
     }
 
     glBlendFunc(GL_ONE, GL_ONE);
     glColor3f(g, g, g);
-    glVertexPointer(2, GL_INT, 0, layout.tagGlyphQuad);
+    glVertexPointer(2, GL_INT, 0, show.layout.tagGlyphQuad);
     glTexCoordPointer(2, GL_FLOAT, 0, tagTexCoords);
-    const char* tag = tagTable[tags.tagIndex];
+    const char* tag = tagTable[show.tags.tagIndex];
     for (int32_t i = 0; i < tagLength; ++i) {
         // Spaces are drawn too: their cell is empty.
         bigFontTexCoords(static_cast<uint8_t>(tag[i]), tagTexCoords);
         glLoadIdentity();
-        glTranslatef(static_cast<float>(layout.tagOriginX + 9 * u * i), static_cast<float>(layout.tagOriginY),
-                     0.0f);
+        glTranslatef(static_cast<float>(show.layout.tagOriginX + 9 * u * i),
+                     static_cast<float>(show.layout.tagOriginY), 0.0f);
         glDrawArrays(GL_QUADS, 0, 4);
     }
 }
@@ -115,7 +113,7 @@ void drawFlashLayer() {
     const float v = a < 0.0f ? 0.0f : 1.0f - std::sin(a);
     glColor3f(v, v, v);
     glLoadIdentity();
-    glVertexPointer(2, GL_INT, 0, layout.screenQuad);
+    glVertexPointer(2, GL_INT, 0, show.layout.screenQuad);
     glDrawArrays(GL_QUADS, 0, 4);
     glEnable(GL_TEXTURE_2D);
 }
@@ -128,10 +126,10 @@ void drawEmblemLayer() {
     // shrinking arcs as the bounce fade runs down.
     const float hop = 4.0f * static_cast<float>(u) * show.bounceLevel *
                       std::cos(10.0f * (show.showClock - show.bounceStartClock));
-    const float y = static_cast<float>(layout.emblemY) - std::fabs(hop);
-    glTranslatef(static_cast<float>(layout.emblemX), y, 0.0f);
+    const float y = static_cast<float>(show.layout.emblemY) - std::fabs(hop);
+    glTranslatef(static_cast<float>(show.layout.emblemX), y, 0.0f);
     glColor3f(1.0f, 1.0f, 1.0f);
-    glVertexPointer(2, GL_INT, 0, layout.emblemQuad);
+    glVertexPointer(2, GL_INT, 0, show.layout.emblemQuad);
     glTexCoordPointer(2, GL_FLOAT, 0, emblemTexCoords);
     glDrawArrays(GL_QUADS, 0, 4);
 }
@@ -145,8 +143,8 @@ void drawScreenFilterLayer() {
     // The texel's grey with the colour's alpha, exactly what white times the texel gives, but
     // cheaper for every pixel of the window.
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glVertexPointer(2, GL_INT, 0, layout.screenQuad);
-    glTexCoordPointer(2, GL_FLOAT, 0, layout.scanlineTexCoords);
+    glVertexPointer(2, GL_INT, 0, show.layout.screenQuad);
+    glTexCoordPointer(2, GL_FLOAT, 0, show.layout.scanlineTexCoords);
     glDrawArrays(GL_QUADS, 0, 4);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }

@@ -1,6 +1,7 @@
 #include "show/show_state.h"
 
 #include "show/boot.h"
+#include "show/timer.h"
 
 ShowState initialShowState() {
     ShowState state{};
@@ -18,7 +19,14 @@ ShowState initialShowState() {
     state.fpsMin = fpsMinStart;
     state.bootOn = 1;
     state.screenFilterOn = 1;
+    state.randomState = 0xD000D49D;
+    state.sources = realFrameSources;
     return state;
+}
+
+void resetShow() {
+    destroyTimer(show.timer);
+    show = initialShowState();
 }
 
 ShowState show = initialShowState();

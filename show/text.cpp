@@ -8,8 +8,6 @@
 #include "show/layout.h"
 #include "show/show_state.h"
 
-TextState text;
-
 namespace {
 
 // Every page is five lines of exactly 17 characters, each after a carriage return: 90
@@ -67,30 +65,30 @@ const char* const pageTable[7] = {emptyPage, page1, page2, page3, page4, page5, 
 
 void layoutPage(uint8_t placeGlyphs) {
     const int32_t u = show.scaleUnit;
-    const float cx = layout.contentCentreX;
-    const float cy = layout.contentCentreY;
-    text.layoutClock = show.showClock;
-    text.textLength = static_cast<int32_t>(std::strlen(show.pageText));
-    text.typedCount = 0;
+    const float cx = show.layout.contentCentreX;
+    const float cy = show.layout.contentCentreY;
+    show.text.layoutClock = show.showClock;
+    show.text.textLength = static_cast<int32_t>(std::strlen(show.pageText));
+    show.text.typedCount = 0;
     if (!placeGlyphs) return;
 
     // The pen moves only on carriage returns (every text begins with one) and by one cell
     // before each glyph, so a line's first glyph lands one cell right of the origin.
-    int32_t penX = layout.textOriginX;
-    int32_t penY = layout.textOriginY;
+    int32_t penX = show.layout.textOriginX;
+    int32_t penY = show.layout.textOriginY;
     int32_t line = 0;
-    for (int32_t i = 0; i < text.textLength; ++i) {
+    for (int32_t i = 0; i < show.text.textLength; ++i) {
         const uint8_t c = static_cast<uint8_t>(show.pageText[i]);
         if (c == carriageReturn) {
-            penX = layout.textOriginX;
-            penY = layout.textOriginY + 24 * u * line;
+            penX = show.layout.textOriginX;
+            penY = show.layout.textOriginY + 24 * u * line;
             ++line;
             continue;
         }
         penX += 18 * u;
         // Texts longer than the records (the boot text) are counted but get no more records.
         if (i >= glyphCapacity) continue;
-        GlyphRecord& record = text.glyphRecords[i];
+        GlyphRecord& record = show.text.glyphRecords[i];
         record.code = c;
         record.x = static_cast<float>(penX);
         record.y = static_cast<float>(penY);
@@ -128,8 +126,8 @@ namespace {
 // Where glyph k is this frame while its page types in, at growth p.
 void typingInCentre(int32_t style, int32_t k, const GlyphRecord& record, float p, float tau, float* x,
                     float* y) {
-    const float cx = layout.contentCentreX;
-    const float cy = layout.contentCentreY;
+    const float cx = show.layout.contentCentreX;
+    const float cy = show.layout.contentCentreY;
     const float u = static_cast<float>(show.scaleUnit);
     const float rho = record.radius;
     const float theta = record.angle;
@@ -189,25 +187,25 @@ void bigFontTexCoords(int32_t code, float* coords) {
 }
 
 int32_t currentTypedCount() {
-    const int32_t n = text.textLength;
+    const int32_t n = show.text.textLength;
     if (!show.typingIn) return n;
     // Before the song's first order every position counts as typed (the text layer switched
     // on by hand over the boot screen).
     if (show.songOrder <= -1) return n;
-    const int32_t typed = static_cast<int32_t>(8.0f * (show.showClock - text.layoutClock));
+    const int32_t typed = static_cast<int32_t>(8.0f * (show.showClock - show.text.layoutClock));
     return typed < n ? typed : n;
 }
 
 void animateGlyph(int32_t style, int32_t k, float* x, float* y) {
-    const float cx = layout.contentCentreX;
-    const float cy = layout.contentCentreY;
-    GlyphRecord& record = text.glyphRecords[k];
+    const float cx = show.layout.contentCentreX;
+    const float cy = show.layout.contentCentreY;
+    GlyphRecord& record = show.text.glyphRecords[k];
     if (record.startClock == -1.0f) record.startClock = show.showClock;
     const float a = 0.5f * (show.showClock - record.startClock);
     float p;
     if (show.typingIn) {
         p = a > pi * 0.5f ? 1.0f : std::sin(a);
-        typingInCentre(style, k, record, p, show.showClock - text.layoutClock, x, y);
+        typingInCentre(style, k, record, p, show.showClock - show.text.layoutClock, x, y);
     } else {
         // All glyphs spiral three quarters of a turn into the centre while they shrink.
         p = a > pi * 0.5f ? 0.0f : 1.0f - std::sin(a);
@@ -219,27 +217,27 @@ void animateGlyph(int32_t style, int32_t k, float* x, float* y) {
 }
 
 void drawTextLayer() {
-    const int32_t n = text.textLength;
-    const float tau = show.showClock - text.layoutClock;
+    const int32_t n = show.text.textLength;
+    const float tau = show.showClock - show.text.layoutClock;
 
     glEnableClientState(GL_COLOR_ARRAY);
     glBlendFunc(GL_SRC_COLOR, GL_SRC_ALPHA);
-    glVertexPointer(2, GL_INT, 0, layout.bigGlyphQuad);
+    glVertexPointer(2, GL_INT, 0, show.layout.bigGlyphQuad);
 
-    text.typedCount = currentTypedCount();
+    show.text.typedCount = currentTypedCount();
     const int32_t style = show.pageIndex % 4;
     float colours[12];
     float coords[8];
-    for (int32_t j = 0; j < text.typedCount; ++j) {
+    for (int32_t j = 0; j < show.text.typedCount; ++j) {
         const int32_t k = revealPosition(style, j, n);
         if (k < 0 || k >= n || k >= glyphCapacity) continue;
-        if (text.glyphRecords[k].code <= 32) continue;
+        if (show.text.glyphRecords[k].code <= 32) continue;
 
         float x, y;
         animateGlyph(style, k, &x, &y);
-        const float p = text.glyphRecords[k].progress;
+        const float p = show.text.glyphRecords[k].progress;
         shimmerColours(k, tau, colours);
-        bigFontTexCoords(text.glyphRecords[k].code, coords);
+        bigFontTexCoords(show.text.glyphRecords[k].code, coords);
         glColorPointer(3, GL_FLOAT, 0, colours);
         glTexCoordPointer(2, GL_FLOAT, 0, coords);
         glLoadIdentity();
@@ -252,13 +250,13 @@ void drawTextLayer() {
 }
 
 void relayoutPage() {
-    const TextState kept = text;
+    const TextState kept = show.text;
     layoutPage(1);
     // Only the places are new: the page goes on typing (or spiralling away) where it was.
-    text.layoutClock = kept.layoutClock;
-    text.typedCount = kept.typedCount;
+    show.text.layoutClock = kept.layoutClock;
+    show.text.typedCount = kept.typedCount;
     for (int32_t i = 0; i < glyphCapacity; ++i) {
-        text.glyphRecords[i].startClock = kept.glyphRecords[i].startClock;
-        text.glyphRecords[i].progress = kept.glyphRecords[i].progress;
+        show.text.glyphRecords[i].startClock = kept.glyphRecords[i].startClock;
+        show.text.glyphRecords[i].progress = kept.glyphRecords[i].progress;
     }
 }

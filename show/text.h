@@ -20,14 +20,13 @@ struct GlyphRecord {
 
 constexpr int32_t glyphCapacity = 100;
 
+// The text state, the show state's `text`.
 struct TextState {
     int32_t textLength;
     float layoutClock;
     int32_t typedCount;
     GlyphRecord glyphRecords[glyphCapacity];
 };
-
-extern TextState text;
 
 // Entry 0 is the empty page, entries 1..6 the six pages.
 extern const char* const pageTable[7];

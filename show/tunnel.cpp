@@ -10,8 +10,6 @@
 #include "show/helpers.h"
 #include "show/show_state.h"
 
-SpriteField sprites;
-
 namespace {
 
 constexpr float pi = 3.14159265358979f;
@@ -37,13 +35,6 @@ constexpr float pictureTexCoords[PICTURE_COUNT][8] = {
     {1.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.5f, 1.0f, 0.5f},            // cloud 2
 };
 
-// Outlines of the pictures as drawn now: the full quads until fitted to the atlas.
-struct OutlineTable {
-    uint8_t fitted;
-    SpriteOutline outlines[PICTURE_COUNT];
-};
-OutlineTable outlineTable;
-
 // Remainder of the next random value in hundredths; its sign follows the value.
 float randomHundredths(int32_t modulus) {
     return static_cast<float>(randomNext() % modulus) * 0.01f;
@@ -58,20 +49,20 @@ float clampColour(float v) {
 void seedTunnel() {
     // The order of the draws fixes the field for a given generator state.
     for (int32_t i = 0; i < spriteCapacity; ++i) {
-        sprites.spriteX[i] = randomHundredths(positionModulus);
-        sprites.spriteY[i] = randomHundredths(positionModulus);
-        sprites.spriteZ[i] = -4.0f * tunnelDepth - randomHundredths(positionModulus);
-        sprites.spriteSizeSeed[i] = randomHundredths(sizeModulus) + 0.25f;
+        show.sprites.spriteX[i] = randomHundredths(positionModulus);
+        show.sprites.spriteY[i] = randomHundredths(positionModulus);
+        show.sprites.spriteZ[i] = -4.0f * tunnelDepth - randomHundredths(positionModulus);
+        show.sprites.spriteSizeSeed[i] = randomHundredths(sizeModulus) + 0.25f;
     }
     // The clouds start nearer than everything else, so they arrive first.
     for (int32_t i = firstCloud; i < firstWhiteGlow; ++i) {
-        sprites.spriteZ[i] = -2.0f * tunnelDepth - randomHundredths(positionModulus);
+        show.sprites.spriteZ[i] = -2.0f * tunnelDepth - randomHundredths(positionModulus);
     }
 }
 
 float advanceSprite(int32_t i, float travel) {
-    const float z = travel + sprites.spriteZ[i];
-    if (z > 0.0f) sprites.spriteZ[i] -= tunnelDepth;
+    const float z = travel + show.sprites.spriteZ[i];
+    if (z > 0.0f) show.sprites.spriteZ[i] -= tunnelDepth;
     return z;
 }
 
@@ -209,9 +200,9 @@ SpriteOutline fitOutline(int32_t picture, const uint8_t* rgb, int32_t width, int
 }  // namespace
 
 void fitSpriteOutlines(const uint8_t* rgb, int32_t width, int32_t height) {
-    outlineTable.fitted = 1;
+    show.tunnelPictures.outlinesFitted = 1;
     for (int32_t picture = 0; picture < PICTURE_COUNT; ++picture)
-        outlineTable.outlines[picture] =
+        show.tunnelPictures.outlines[picture] =
             rgb ? fitOutline(picture, rgb, width, height) : spriteQuadOutline(picture);
 }
 
@@ -227,38 +218,36 @@ namespace {
 constexpr int32_t halfSizeCloudsFromHeight = 820;
 constexpr int32_t quarterSizeCloudsFromHeight = 1080;
 
-// The reduced picture of the clouds, copied from the back buffer into a texture of its size.
-struct CloudImage {
-    GLuint texture;  // 0 until made for this display
-    int32_t width, height;
-};
-CloudImage cloudImage;
-
 }  // namespace
 
 void setUpTunnelGl() {
     // A display set up again on the same context would keep the old picture's texture.
-    if (cloudImage.texture && glIsTexture(cloudImage.texture)) glDeleteTextures(1, &cloudImage.texture);
-    cloudImage = CloudImage{};
+    TunnelPictures& pictures = show.tunnelPictures;
+    if (pictures.cloudTexture && glIsTexture(pictures.cloudTexture))
+        glDeleteTextures(1, &pictures.cloudTexture);
+    pictures.cloudTexture = 0;
+    pictures.cloudWidth = pictures.cloudHeight = 0;
 
-    // Atlas B is 256 x 256; any other size keeps the full quads.
-    static uint8_t texels[256 * 256 * 3];
+    // Atlas B is 256 x 256; any other size (or no memory to read it into) keeps the full quads.
     GLint width = 0, height = 0;
     glBindTexture(GL_TEXTURE_2D, atlasB);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-    if (width != 256 || height != 256) {
+    uint8_t* texels =
+        width == 256 && height == 256 ? static_cast<uint8_t*>(allocZeroed(256 * 256 * 3)) : nullptr;
+    if (!texels) {
         fitSpriteOutlines(nullptr, 0, 0);
         return;
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
     fitSpriteOutlines(texels, width, height);
+    freeBlock(texels);
 }
 
 const SpriteOutline& spriteOutline(int32_t picture) {
-    if (!outlineTable.fitted) fitSpriteOutlines(nullptr, 0, 0);
-    return outlineTable.outlines[picture];
+    if (!show.tunnelPictures.outlinesFitted) fitSpriteOutlines(nullptr, 0, 0);
+    return show.tunnelPictures.outlines[picture];
 }
 
 namespace {
@@ -297,8 +286,8 @@ bool canLight(float z) {
 // colour throughout. Outlines other than quads become a fan of triangles.
 void addSprite(const FieldMotion& m, int32_t i, float k, float z, const SpriteOutline& outline, float scale,
                float turnCos, float turnSin, const float* rgb, bool quad) {
-    const float px = sprites.spriteX[i] * k + m.driftX;
-    const float py = sprites.spriteY[i] * k + m.driftY;
+    const float px = show.sprites.spriteX[i] * k + m.driftX;
+    const float py = show.sprites.spriteY[i] * k + m.driftY;
     const int32_t first = batch.vertexCount;
     // The fog's linear fall-off to black is the same all over a sprite, which lies at one
     // depth: it is applied here to the colour, and GL's own fog stays off for the tunnel.
@@ -370,11 +359,12 @@ namespace {
 void drawCloudsReduced(int32_t count, int32_t divisor) {
     const int32_t w = show.windowWidth, h = show.windowHeight;
     const int32_t smallW = (w + divisor - 1) / divisor, smallH = (h + divisor - 1) / divisor;
-    if (!cloudImage.texture || cloudImage.width != smallW || cloudImage.height != smallH) {
-        if (!cloudImage.texture) glGenTextures(1, &cloudImage.texture);
-        cloudImage.width = smallW;
-        cloudImage.height = smallH;
-        glBindTexture(GL_TEXTURE_2D, cloudImage.texture);
+    TunnelPictures& pictures = show.tunnelPictures;
+    if (!pictures.cloudTexture || pictures.cloudWidth != smallW || pictures.cloudHeight != smallH) {
+        if (!pictures.cloudTexture) glGenTextures(1, &pictures.cloudTexture);
+        pictures.cloudWidth = smallW;
+        pictures.cloudHeight = smallH;
+        glBindTexture(GL_TEXTURE_2D, pictures.cloudTexture);
         // Four bytes a texel, though the window keeps no alpha: llvmpipe filters them faster.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, smallW, smallH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -395,7 +385,7 @@ void drawCloudsReduced(int32_t count, int32_t divisor) {
     glScissor(0, rows.first, smallW, rows.count);
     glViewport(0, 0, smallW, smallH);
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, batch.indices);
-    glBindTexture(GL_TEXTURE_2D, cloudImage.texture);
+    glBindTexture(GL_TEXTURE_2D, pictures.cloudTexture);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.first, 0, rows.first, smallW, rows.count);
     glViewport(0, 0, w, h);
     glScissor(box[0], box[1], box[2], box[3]);
@@ -486,7 +476,7 @@ void drawTunnelLayer() {
         const float b = spriteFade(z);
         const float grey[3] = {b, b, b};
         // A negative seed mirrors the glow in both axes: the same halo turned half a turn.
-        const float s = 0.5f * sprites.spriteSizeSeed[i];
+        const float s = 0.5f * show.sprites.spriteSizeSeed[i];
         if (canLight(z) && b > 0.0f) addSprite(m, i, 1.0f, z, whiteGlow, s, 1.0f, 0.0f, grey, !cut);
     }
 

@@ -1,7 +1,8 @@
 // The star tunnel: a field of 1,024 additive sprites from atlas B (blue and green stars, red
-// flares, clouds, white glows) flown through under the perspective projection. Owns the sprite
-// field, seeded from the shared random generator by seedTunnel (called by initGl at every
-// display creation) and drawn by drawTunnelLayer (called by drawFrame while tunnelOn is set).
+// flares, clouds, white glows) flown through under the perspective projection. Defines the sprite
+// field (kept in the show state as show.sprites), seeded from the shared random generator by
+// seedTunnel (called by initGl at every display creation) and drawn by drawTunnelLayer (called
+// by drawFrame while tunnelOn is set).
 //
 // The whole field is drawn in one batch: the processor places every sprite (roll, sway, class
 // transform) and GL draws the lot from one set of arrays. Sprites that cannot light a pixel
@@ -28,14 +29,13 @@ constexpr int32_t firstRedFlare = firstGreenStar + greenStarCount;
 constexpr int32_t firstCloud = firstRedFlare + redFlareCount;
 constexpr int32_t firstWhiteGlow = firstCloud + cloudCount;
 
+// The sprite field, the show state's `sprites`.
 struct SpriteField {
     float spriteX[spriteCapacity];
     float spriteY[spriteCapacity];
     float spriteZ[spriteCapacity];  // base depth; drawn at travel + spriteZ
     float spriteSizeSeed[spriteCapacity];
 };
-
-extern SpriteField sprites;
 
 void seedTunnel();
 void drawTunnelLayer();
@@ -60,6 +60,16 @@ struct SpriteOutline {
     int32_t count;  // 0: the picture is all black and adds nothing
     float x[maxOutlinePoints], y[maxOutlinePoints];
     float s[maxOutlinePoints], t[maxOutlinePoints];
+};
+
+// What the tunnel keeps of the current display's GL set-up: the outlines of the pictures as
+// drawn now (the full quads until fitted to atlas B) and the clouds' reduced picture, which is
+// copied from the back buffer into a texture of its size.
+struct TunnelPictures {
+    uint8_t outlinesFitted;
+    SpriteOutline outlines[PICTURE_COUNT];
+    uint32_t cloudTexture;  // a texture of the display's context; 0 until made for it
+    int32_t cloudWidth, cloudHeight;
 };
 
 // The full quad of a picture with its texture coordinates, as the untextured (wireframe)

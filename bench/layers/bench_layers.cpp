@@ -83,8 +83,8 @@ void letterboxScene() {
     show.pageText = pageTable[1];
     show.typingIn = 1;
     layoutPage(1);
-    text.layoutClock = show.showClock - 40.0f;
-    for (GlyphRecord& record : text.glyphRecords) record.startClock = show.showClock - 40.0f;
+    show.text.layoutClock = show.showClock - 40.0f;
+    for (GlyphRecord& record : show.text.glyphRecords) record.startClock = show.showClock - 40.0f;
 }
 
 void flashScene() {
@@ -105,14 +105,14 @@ void tunnelByClass(int frames) {
                    {"glows", firstWhiteGlow, spriteCapacity},
                    {"none", 0, 0},
                    {"all", 0, spriteCapacity}};
-    const SpriteField saved = sprites;
+    const SpriteField saved = show.sprites;
     std::printf("tunnel by class:");
     for (const auto& c : classes) {
         Cost cost{c.name};
         for (int f = 0; f < frames; ++f) {
-            sprites = saved;
+            show.sprites = saved;
             for (int32_t i = 0; i < spriteCapacity; ++i)
-                if (i < c.first || i >= c.end) sprites.spriteZ[i] = -4000.0f;
+                if (i < c.first || i >= c.end) show.sprites.spriteZ[i] = -4000.0f;
             glClear(GL_COLOR_BUFFER_BIT);
             setPerspective(show.windowWidth, show.windowHeight);
             timed(&cost, drawTunnelLayer);
@@ -120,7 +120,7 @@ void tunnelByClass(int frames) {
         std::printf("  %s %.2f/%.2f", c.name, 1000.0 * cost.wall / frames, 1000.0 * cost.cpu / frames);
     }
     std::printf("\n");
-    sprites = saved;
+    show.sprites = saved;
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     std::printf("%d x %d, %d frames per scene; mean ms per frame, wall / processor (all threads)\n", width,
                 height, frames);
     for (const Scene& scene : scenes) {
-        show = initialShowState();
+        resetShow();
         show.windowWidth = width;
         show.windowHeight = height;
         computeScreenLayout(width, height);

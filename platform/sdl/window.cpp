@@ -521,3 +521,7 @@ void platformShutdown() {
     services = DisplayServices{};
     SDL_Quit();
 }
+
+void platformSetProbe(const PlatformProbe*) {
+    // A desktop window has no watchers to publish to: tests read the screen and the sound.
+}

@@ -735,3 +735,7 @@ void platformShutdown() {
     if (services.open) platformCloseDisplay(&services.display);
     services = DisplayServices{};
 }
+
+void platformSetProbe(const PlatformProbe*) {
+    // A desktop window has no watchers to publish to: tests read the screen and the sound.
+}

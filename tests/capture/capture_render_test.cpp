@@ -139,7 +139,7 @@ std::vector<uint8_t> decodedFrame(const std::string& dir, int64_t k) {
 // its height whitens it (no such frame at the seconds compared).
 bool letterboxSeen(const std::vector<uint8_t>& rgb) {
     int32_t blue = 0, total = 0;
-    for (int32_t y = layout.topBarHeight; y < layout.topBarHeight + layout.lineHeight; ++y)
+    for (int32_t y = show.layout.topBarHeight; y < show.layout.topBarHeight + show.layout.lineHeight; ++y)
         for (int32_t x = 0; x < width; ++x, ++total) {
             const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
             blue += p[2] - p[0] > 60;

@@ -22,7 +22,7 @@ struct Cue {
 
 class CueSheetTest : public testing::Test {
    protected:
-    void SetUp() override { resetShow(); }
+    void SetUp() override { startFakeShow(); }
 
     // One frame with the song heard at (order, row), a row's time after the last frame.
     Cue frameAt(int32_t order, int32_t row) {
@@ -33,12 +33,12 @@ class CueSheetTest : public testing::Test {
         // frame shows only what it started.
         show.flashOn = 0;
         show.bounceActive = 0;
-        const float layoutClockBefore = text.layoutClock;
+        const float layoutClockBefore = show.text.layoutClock;
         advanceShow();
         Cue cue;
         cue.flash = show.flashOn;
         cue.bounce = show.bounceActive;
-        const bool laidOut = text.layoutClock != layoutClockBefore;
+        const bool laidOut = show.text.layoutClock != layoutClockBefore;
         if (laidOut && show.typingIn) cue.pageStarted = show.pageIndex;
         if (laidOut && !show.typingIn) cue.typedOut = true;
         return cue;
@@ -120,7 +120,7 @@ TEST_F(CueSheetTest, BootScreenHoldsUntilTheMusicIsHeardAndTheFlashFollowsAtOnce
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        resetShow();
+        startFakeShow();
         fakeWorld.seconds = 2.0f;
         advanceShow();
         ASSERT_EQ(show.noiseBarOn, 1);
@@ -226,7 +226,7 @@ TEST_F(CueSheetTest, PagesComeFromTheTableByHalfTheOrder) {
         const Cue cue = nextOrder(c.order - 1);
         EXPECT_EQ(cue.pageStarted, c.page) << "order " << c.order;
         EXPECT_EQ(show.pageText, pageTable[c.page]);
-        EXPECT_EQ(text.textLength, c.page == 0 ? 1 : 90);
+        EXPECT_EQ(show.text.textLength, c.page == 0 ? 1 : 90);
     }
 }
 
@@ -276,7 +276,7 @@ TEST_F(CueSheetTest, SetUpFollowsThePositionWhateverRowsAFrameDidNotSee) {
     // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        resetShow();
+        startFakeShow();
         std::vector<Heard> frames = c.frames;
         if (frames.empty()) {
             for (int32_t order = 0; order < 2; ++order)
@@ -317,7 +317,7 @@ TEST_F(CueSheetTest, PositionReadAcrossAPatternsEndIsOnePosition) {
     static int32_t reads, changeAt;
     for (changeAt = 0; changeAt <= 2; ++changeAt) {
         SCOPED_TRACE(changeAt);
-        resetShow();
+        startFakeShow();
         startMusic();
         frameAt(3, 0);
         frameAt(3, 63);
@@ -325,8 +325,8 @@ TEST_F(CueSheetTest, PositionReadAcrossAPatternsEndIsOnePosition) {
         // The heard block moves from order 3 row 63 to order 4 row 0 at the getters' read
         // number changeAt of this frame.
         reads = 0;
-        frameSources.getOrder = [](Song*) { return reads++ < changeAt ? 3 : 4; };
-        frameSources.getRow = [](Song*) { return reads++ < changeAt ? 63 : 0; };
+        show.sources.getOrder = [](Song*) { return reads++ < changeAt ? 3 : 4; };
+        show.sources.getRow = [](Song*) { return reads++ < changeAt ? 63 : 0; };
         const Cue cue = frameAt(0, 0);
         EXPECT_EQ(show.songOrder, 4);
         EXPECT_EQ(show.songRow, 0);
@@ -346,18 +346,18 @@ TEST_F(CueSheetTest, RowZeroMeasuresThePatternTime) {
 }
 
 TEST_F(CueSheetTest, NullSongFiresTheFirstOrderZeroCueOnceAndNothingMore) {
-    frameSources = realFrameSources;
-    frameSources.readTimer = []() { return fakeWorld.seconds; };
-    showSong = nullptr;
+    show.sources = realFrameSources;
+    show.sources.readTimer = []() { return fakeWorld.seconds; };
+    show.song = nullptr;
     int32_t flashes = 0, bounces = 0, layouts = 0;
     for (fakeWorld.seconds = 0.05f; fakeWorld.seconds < 20.0f; fakeWorld.seconds += 0.05f) {
         show.flashOn = 0;
         show.bounceActive = 0;
-        const float layoutClockBefore = text.layoutClock;
+        const float layoutClockBefore = show.text.layoutClock;
         advanceShow();
         flashes += show.flashOn;
         bounces += show.bounceActive;
-        layouts += text.layoutClock != layoutClockBefore;
+        layouts += show.text.layoutClock != layoutClockBefore;
     }
     EXPECT_EQ(show.musicStarted, 1);
     EXPECT_EQ(flashes, 1);
@@ -406,7 +406,7 @@ TEST_F(CueSheetTest, NewDisplayReplaysThePageFromItsOwnClock) {
     fakeWorld.seconds = 0.02f;
     advanceShow();
 
-    EXPECT_FLOAT_EQ(text.layoutClock, show.showClock);
+    EXPECT_FLOAT_EQ(show.text.layoutClock, show.showClock);
     EXPECT_EQ(currentTypedCount(), 0);
     EXPECT_EQ(show.flashOn, 0);
     EXPECT_EQ(show.bounceActive, 0);

@@ -20,9 +20,9 @@ bool lit(GlRgb pixel, GlRgb background) {
 TEST(DebugRender, ReadOutStandsInTheTopRightCorner) {
     GlWindow window(640, 480);
     ASSERT_TRUE(window.ok());
-    resetShow();
+    startFakeShow();
     ASSERT_TRUE(initGl(0));
-    frameSources = fakeSources();
+    show.sources = fakeSources();
     show.bootOn = 0;
     show.screenFilterOn = 0;
     show.debugOn = 1;
@@ -54,8 +54,7 @@ TEST(DebugRender, ReadOutStandsInTheTopRightCorner) {
     EXPECT_TRUE(lit(window.pixel(500 + 6 * 8 + 4, lineOne), background));
     if (HasFailure()) window.savePpm("debug_render_failure.ppm");
 
-    destroyTimer(displayTimer);
-    displayTimer = nullptr;
+    resetShow();
 }
 
 // Textured at u = 4, each read-out glyph shows its small-font cell upright: every texel of the
@@ -65,12 +64,12 @@ TEST(DebugRender, GlyphsShowTheirSmallFontCellsAtUnitFour) {
     ASSERT_TRUE(atlas.ok());
     GlWindow window(1920, 1080);
     ASSERT_TRUE(window.ok());
-    resetShow();
+    startFakeShow();
     show.windowWidth = 1920;
     show.windowHeight = 1080;
     computeScreenLayout(1920, 1080);
     ASSERT_TRUE(initGl(0));
-    frameSources = fakeSources();
+    show.sources = fakeSources();
     show.bootOn = 0;
     show.screenFilterOn = 0;
     show.debugOn = 1;
@@ -87,8 +86,8 @@ TEST(DebugRender, GlyphsShowTheirSmallFontCellsAtUnitFour) {
     } glyphs[] = {{'D', 7, 0}, {'E', 8, 0}, {'B', 9, 0}, {'\x7f', 1, 0}, {'w', 3, 1}};
     for (const auto& glyph : glyphs) {
         const int code = static_cast<unsigned char>(glyph.code);
-        const int centreX = layout.debugOriginX + glyph.column * 4 * u;
-        const int centreY = layout.debugOriginY + glyph.line * 8 * u;
+        const int centreX = show.layout.debugOriginX + glyph.column * 4 * u;
+        const int centreY = show.layout.debugOriginY + glyph.line * 8 * u;
         for (int ty = 0; ty < 8; ++ty)
             for (int tx = 0; tx < 8; ++tx) {
                 const uint8_t* texel = atlas.at(8 * (code % 16) + tx, 128 + 8 * (code / 16) + ty);
@@ -103,8 +102,7 @@ TEST(DebugRender, GlyphsShowTheirSmallFontCellsAtUnitFour) {
             }
     }
     if (HasFailure()) window.savePpm("debug_render_font.ppm");
-    destroyTimer(displayTimer);
-    displayTimer = nullptr;
+    resetShow();
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ std::string joined(const std::string* lines, int count) {
 }
 
 TEST(DebugText, BootPhaseShowsMinusOneForThePositionAndTheLoop) {
-    resetShow();
+    startFakeShow();
     show.fps = 59.94f;
     show.fpsAverage = 60.0f;
     show.fpsMax = 120.3f;
@@ -51,7 +51,7 @@ TEST(DebugText, BootPhaseShowsMinusOneForThePositionAndTheLoop) {
 }
 
 TEST(DebugText, MusicPhaseAndAValueWiderThanItsField) {
-    resetShow();
+    startFakeShow();
     show.windowWidth = 12345;  // wider than its field: pushes the closing frame to the right
     show.windowHeight = 1080;
     show.scaleUnit = 4;
@@ -84,7 +84,7 @@ TEST(DebugText, MusicPhaseAndAValueWiderThanItsField) {
 
 // The widest values a float or an int can hold still fit the fixed buffer.
 TEST(DebugText, FitsItsBufferForExtremeValues) {
-    resetShow();
+    startFakeShow();
     show.windowWidth = -2147483647 - 1;
     show.fps = 3.0e38f;
     show.fpsAverage = -3.0e38f;

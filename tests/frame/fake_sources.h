@@ -28,13 +28,12 @@ inline FrameSources fakeSources() {
 }
 
 // A show as it stands after the first display creation at 640 x 480, with the fakes in place.
-inline void resetShow() {
+inline void startFakeShow() {
     fakeWorld = FakeWorld{};
-    show = initialShowState();
-    text = TextState{};
+    resetShow();
     show.windowWidth = 640;
     show.windowHeight = 480;
     computeScreenLayout(640, 480);
     layoutPage(0);
-    frameSources = fakeSources();
+    show.sources = fakeSources();
 }

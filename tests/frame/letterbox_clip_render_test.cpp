@@ -43,7 +43,7 @@ TEST_P(LetterboxClip, TunnelBehindTheLetterboxLooksAsIfDrawnEverywhere) {
     GlWindow window(w, h);
     ASSERT_TRUE(window.ok());
     for (const uint8_t textured : {1, 0}) {
-        resetShow();
+        startFakeShow();
         show.windowWidth = w;
         show.windowHeight = h;
         computeScreenLayout(w, h);
@@ -59,7 +59,7 @@ TEST_P(LetterboxClip, TunnelBehindTheLetterboxLooksAsIfDrawnEverywhere) {
         show.tunnelStartClock = 0.0f;
         show.showClock = 40.0f;
         for (int32_t i = 0; i < spriteCapacity; ++i)
-            while (160.0f + sprites.spriteZ[i] > 0.0f) sprites.spriteZ[i] -= 32.0f;
+            while (160.0f + show.sprites.spriteZ[i] > 0.0f) show.sprites.spriteZ[i] -= 32.0f;
 
         glBindTexture(GL_TEXTURE_2D, textured ? atlasA : 0);
         drawLayers();
@@ -91,8 +91,7 @@ TEST_P(LetterboxClip, TunnelBehindTheLetterboxLooksAsIfDrawnEverywhere) {
         EXPECT_EQ(differ, 0) << (textured ? "filled" : "outlines");
         if (HasFailure())
             window.savePpm(textured ? "letterbox_clip_filled.ppm" : "letterbox_clip_outlines.ppm");
-        destroyTimer(displayTimer);
-        displayTimer = nullptr;
+        resetShow();
     }
 }
 

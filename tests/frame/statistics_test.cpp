@@ -27,7 +27,7 @@ void expectReadings(const Reading* readings, int count) {
 }
 
 TEST(FrameStatistics, RatesFromTimerSteps) {
-    resetShow();
+    startFakeShow();
     const Reading readings[] = {
         // The first frame: 1 over the first reading.
         {0.25f, 4.0f, 4.0f, 4.0f, 4.0f},
@@ -42,7 +42,7 @@ TEST(FrameStatistics, RatesFromTimerSteps) {
 }
 
 TEST(FrameStatistics, FrameUnderAMillisecondCountsAsZero) {
-    resetShow();
+    startFakeShow();
     const Reading readings[] = {
         {0.5f, 2.0f, 2.0f, 2.0f, 2.0f},
         // 1/2048 s: 2048 frames a second is past any believable rate.
@@ -54,7 +54,7 @@ TEST(FrameStatistics, FrameUnderAMillisecondCountsAsZero) {
 
 // A full-screen switch makes a new timer: its readings start from zero again.
 TEST(FrameStatistics, NegativeStepAfterANewDisplayCountsAsZero) {
-    resetShow();
+    startFakeShow();
     const Reading readings[] = {
         {10.0f, 0.1f, 0.1f, 0.1f, 0.1f},
         {10.5f, 2.0f, 0.1f, 2.0f, 1.05f},
@@ -67,7 +67,7 @@ TEST(FrameStatistics, NegativeStepAfterANewDisplayCountsAsZero) {
 }
 
 TEST(FrameStatistics, ResetStartsTheStatisticsAgain) {
-    resetShow();
+    startFakeShow();
     const Reading before[] = {{0.5f, 2.0f, 2.0f, 2.0f, 2.0f}, {0.75f, 4.0f, 2.0f, 4.0f, 3.0f}};
     expectReadings(before, 2);
 
@@ -83,7 +83,7 @@ TEST(FrameStatistics, ResetStartsTheStatisticsAgain) {
 }
 
 TEST(FrameStatistics, ShowClockIsAHundredDegreesPerSecond) {
-    resetShow();
+    startFakeShow();
     fakeWorld.seconds = 1.8f;
     advanceShow();
     EXPECT_NEAR(show.showClock, 3.14159265f, 1e-5f);
@@ -91,9 +91,9 @@ TEST(FrameStatistics, ShowClockIsAHundredDegreesPerSecond) {
 
 // With no frame timer (the display failed to make one) no time passes and nothing breaks.
 TEST(FrameStatistics, NoTimerMeansNoTimePasses) {
-    resetShow();
-    frameSources = realFrameSources;
-    displayTimer = nullptr;
+    startFakeShow();
+    show.sources = realFrameSources;
+    show.timer = nullptr;
     for (int i = 0; i < 3; ++i) advanceShow();
     EXPECT_EQ(show.frameCount, 3);
     EXPECT_FLOAT_EQ(show.timerSeconds, 0.0f);

@@ -17,17 +17,14 @@ class GlStateTest : public testing::Test {
    protected:
     void SetUp() override {
         ASSERT_TRUE(window.ok());
-        show = initialShowState();
+        resetShow();
         show.windowWidth = 640;
         show.windowHeight = 480;
         computeScreenLayout(640, 480);
         setPerspective(640, 480);
         ASSERT_TRUE(initGl(0));
     }
-    void TearDown() override {
-        destroyTimer(displayTimer);
-        displayTimer = nullptr;
-    }
+    void TearDown() override { resetShow(); }
 
     void expectTexture(uint32_t name, GLint wrap, GLint filter) {
         SCOPED_TRACE(testing::Message() << "texture " << name);
@@ -71,7 +68,7 @@ class GlStateTest : public testing::Test {
 TEST_F(GlStateTest, AtlasesExistUnderTheirResourceNames) {
     expectTexture(atlasA, GL_REPEAT, GL_NEAREST);
     expectTexture(atlasB, GL_CLAMP, GL_LINEAR);
-    EXPECT_NE(displayTimer, nullptr);
+    EXPECT_NE(show.timer, nullptr);
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
     EXPECT_TRUE(glIsEnabled(GL_FOG));
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));

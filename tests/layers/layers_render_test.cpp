@@ -83,13 +83,12 @@ class LayersRender : public ::testing::TestWithParam<int> {
         h = height;
         window = std::make_unique<GlWindow>(w, h);
         ASSERT_TRUE(window->ok());
-        show = initialShowState();
+        resetShow();
         show.windowWidth = w;
         show.windowHeight = h;
         computeScreenLayout(w, h);
         u = show.scaleUnit;
         ASSERT_TRUE(initGl(0));
-        tags = TagState{};
     }
 
     // What drawFrame does before the two-dimensional layers.
@@ -158,7 +157,7 @@ const Rgb behind = {0, 128, 0};
 // ---- Boot screen ----
 
 TEST_P(LayersRender, BootFrameRectanglesAndGaps) {
-    text.textLength = 0;  // the frame alone
+    show.text.textLength = 0;  // the frame alone
     begin2d(behind);
     drawBootLayer();
     const struct {
@@ -198,7 +197,7 @@ TEST_P(LayersRender, BootLabelAddsAtlasLabelToItsGround) {
     ASSERT_TRUE(atlas.ok);
     // Dark letters on a white strip: both must be there to read as a label.
     ASSERT_TRUE(atlas.anyLit(192, 0, 64, 8));
-    text.textLength = 0;
+    show.text.textLength = 0;
     begin2d(behind);
     drawBootLayer();
     EXPECT_EQ(compareRegion(atlas, u, u, 32 * u, 8 * u, 192, 0, 64, 8, bootRgb), 0);
@@ -219,7 +218,7 @@ TEST_P(LayersRender, BootTextStartsAtTheBorderAndEndsInTheCursor) {
     layoutPage(0);
     begin2d(bootRgb);
     drawBootLayer();
-    EXPECT_EQ(text.typedCount, 367);
+    EXPECT_EQ(show.text.typedCount, 367);
     // Line 0's first glyph, "C": cell 3 of row 4 of the small font, centred at (6u, 15u).
     ASSERT_TRUE(atlas.anyLit(24, 160, 8, 8));
     EXPECT_EQ(compareRegion(atlas, 4 * u, 11 * u, 4 * u, 8 * u, 24, 160, 8, 8, bootRgb), 0);
@@ -259,10 +258,10 @@ TEST_P(LayersRender, WireframeBootScreenIsOutlinesOnly) {
 
 TEST_P(LayersRender, NoiseBandsAreWholeBandsSplitOnASixteenPixelGrid) {
     show.noiseBarOn = 1;
-    randomState = 0xD000D49D;
+    show.randomState = 0xD000D49D;
     begin2d(behind);
     drawNoiseBarLayer();
-    const int band = layout.stripeHeight;
+    const int band = show.layout.stripeHeight;
     ASSERT_GT(band, 0);
     std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -297,7 +296,7 @@ TEST(NoiseBands, WindowUnderAHundredPixelsHighShowsNone) {
     // The band height is 1% of the window height, truncated: 0 below 100 pixels.
     GlWindow window(640, 90);
     ASSERT_TRUE(window.ok());
-    show = initialShowState();
+    resetShow();
     show.windowWidth = 640;
     show.windowHeight = 90;
     computeScreenLayout(640, 90);
@@ -308,9 +307,9 @@ TEST(NoiseBands, WindowUnderAHundredPixelsHighShowsNone) {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     setOrtho(640, 90);
-    const uint32_t before = randomState;
+    const uint32_t before = show.randomState;
     drawNoiseBarLayer();
-    EXPECT_NE(randomState, before) << "the bands still use up random values";
+    EXPECT_NE(show.randomState, before) << "the bands still use up random values";
     for (const int y : {0, 1, 45, 89})
         for (const int x : {0, 320, 639}) EXPECT_TRUE(near(window.pixel(x, y), behind, 1)) << x << ", " << y;
 }
@@ -353,12 +352,12 @@ TEST_P(LayersRender, LetterboxBarsLinesAndShades) {
         expectPixel(w - 4, b.y, b.colour, b.what, b.tolerance);
     }
     if (u == 2) {
-        EXPECT_EQ(layout.logoX, 64);
+        EXPECT_EQ(show.layout.logoX, 64);
     }
     // The logo, 256u x 56u, centred in the top bar and drawn opaque at u pixels per texel.
     ASSERT_TRUE(atlas.anyLit(0, 198, 16, 56));
     ASSERT_TRUE(atlas.anyLit(200, 198, 56, 56));
-    EXPECT_EQ(compareRegion(atlas, layout.logoX, 0, 256 * u, 56 * u, 0, 198, 256, 56, black), 0);
+    EXPECT_EQ(compareRegion(atlas, show.layout.logoX, 0, 256 * u, 56 * u, 0, 198, 256, 56, black), 0);
 }
 
 // A portrait screen: the composition is a band as tall as a 4:3 screen of the same width,
@@ -372,7 +371,7 @@ TEST_F(PortraitLetterbox, BarsCoverAboveAndBelowTheBandAndTheLogoTopsIt) {
     const Atlas atlas(atlasA);
     ASSERT_TRUE(atlas.ok);
     ASSERT_EQ(u, 2);
-    const int top = layout.stageTop, bottom = layout.stageTop + layout.stageHeight;
+    const int top = show.layout.stageTop, bottom = show.layout.stageTop + show.layout.stageHeight;
     ASSERT_EQ(top, 260);
     ASSERT_EQ(bottom, 740);
     const Rgb grey = {128, 128, 128};
@@ -405,7 +404,7 @@ TEST_F(PortraitLetterbox, BarsCoverAboveAndBelowTheBandAndTheLogoTopsIt) {
         expectPixel(4, b.y, b.colour, b.what, b.tolerance);
         expectPixel(w - 4, b.y, b.colour, b.what, b.tolerance);
     }
-    EXPECT_EQ(compareRegion(atlas, layout.logoX, top, 256 * u, 56 * u, 0, 198, 256, 56, black), 0);
+    EXPECT_EQ(compareRegion(atlas, show.layout.logoX, top, 256 * u, 56 * u, 0, 198, 256, 56, black), 0);
 }
 
 TEST_P(LayersRender, TagsPulseOneAfterAnother) {
@@ -415,17 +414,17 @@ TEST_P(LayersRender, TagsPulseOneAfterAnother) {
     show.tunnelStartClock = 10.0f;
     begin2d(black);
     drawTagLayer();
-    EXPECT_EQ(tags.tagIndex, 0);
-    EXPECT_EQ(tags.tagArmed, 1);
+    EXPECT_EQ(show.tags.tagIndex, 0);
+    EXPECT_EQ(show.tags.tagArmed, 1);
     // " JOV": glyph centres 9u apart from (W - 32u, H - 15u), 8u square from 16 x 16 cells.
     if (u == 2) {
-        EXPECT_EQ(layout.tagOriginX * 1000 + layout.tagOriginY, 576 * 1000 + 450);
+        EXPECT_EQ(show.layout.tagOriginX * 1000 + show.layout.tagOriginY, 576 * 1000 + 450);
     }
     const char* tag = " JOV";
     for (int i = 0; i < 4; ++i) {
         const int code = tag[i];
-        const int x = layout.tagOriginX + 9 * u * i - 4 * u;
-        EXPECT_EQ(compareRegion(atlas, x, layout.tagOriginY - 4 * u, 8 * u, 8 * u, 16 * (code % 16),
+        const int x = show.layout.tagOriginX + 9 * u * i - 4 * u;
+        EXPECT_EQ(compareRegion(atlas, x, show.layout.tagOriginY - 4 * u, 8 * u, 8 * u, 16 * (code % 16),
                                 16 * (code / 16), 16, 16, black),
                   0)
             << "glyph " << i;
@@ -437,8 +436,8 @@ TEST_P(LayersRender, TagsPulseOneAfterAnother) {
     begin2d(black);
     drawTagLayer();
     const int code = 'J';
-    EXPECT_EQ(compareRegion(atlas, layout.tagOriginX + 9 * u - 4 * u, layout.tagOriginY - 4 * u, 8 * u, 8 * u,
-                            16 * (code % 16), 16 * (code / 16), 16, 16, black, {128, 128, 128}),
+    EXPECT_EQ(compareRegion(atlas, show.layout.tagOriginX + 9 * u - 4 * u, show.layout.tagOriginY - 4 * u,
+                            8 * u, 8 * u, 16 * (code % 16), 16 * (code / 16), 16, 16, black, {128, 128, 128}),
               0);
 
     // Each dark phase hands over to the next tag, once, and the fifth wraps to the first.
@@ -447,7 +446,7 @@ TEST_P(LayersRender, TagsPulseOneAfterAnother) {
             show.showClock = 10.0f + (2.0f * pi * static_cast<float>(period - 1) + phase) / 1.5f;
             drawTagLayer();
         }
-        EXPECT_EQ(tags.tagIndex, period % 5) << "after period " << period;
+        EXPECT_EQ(show.tags.tagIndex, period % 5) << "after period " << period;
     }
 }
 
@@ -456,7 +455,7 @@ TEST_P(LayersRender, EmblemRestsInTheCornerAndHopsOnTheBounce) {
     ASSERT_TRUE(atlas.ok);
     ASSERT_TRUE(atlas.anyLit(0, 0, 16, 16));
     if (u == 2) {
-        EXPECT_EQ(layout.emblemX * 1000 + layout.emblemY, 4 * 1000 + 446);
+        EXPECT_EQ(show.layout.emblemX * 1000 + show.layout.emblemY, 4 * 1000 + 446);
     }
     const struct {
         float level, sinceBounce;
@@ -559,12 +558,12 @@ class TunnelRender : public LayersRender {
     }
     // All sprites far beyond the fog, but sprite i on the line of sight at depth z for tau.
     void isolate(int32_t i, float z, float tau) {
-        for (int32_t k = 0; k < spriteCapacity; ++k) sprites.spriteZ[k] = -600.0f;
+        for (int32_t k = 0; k < spriteCapacity; ++k) show.sprites.spriteZ[k] = -600.0f;
         const float k = i >= firstCloud && i < firstWhiteGlow ? 0.75f : 1.0f;
-        sprites.spriteX[i] = -8.0f * std::cos(tau / 8.0f) / k;
-        sprites.spriteY[i] = -8.0f * std::sin(tau / 4.0f) / k;
-        sprites.spriteZ[i] = z - 4.0f * tau;
-        sprites.spriteSizeSeed[i] = 1.0f;
+        show.sprites.spriteX[i] = -8.0f * std::cos(tau / 8.0f) / k;
+        show.sprites.spriteY[i] = -8.0f * std::sin(tau / 4.0f) / k;
+        show.sprites.spriteZ[i] = z - 4.0f * tau;
+        show.sprites.spriteSizeSeed[i] = 1.0f;
     }
     int litPixels() {
         std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
@@ -590,13 +589,13 @@ TEST_P(TunnelRender, SpritePassingTheViewerReturnsOneDepthBack) {
     isolate(3, 0.25f, 0.0f);
     drawTunnel(0.0f);
     EXPECT_EQ(litPixels(), 0) << "behind the viewer";
-    EXPECT_FLOAT_EQ(sprites.spriteZ[3], 0.25f - 32.0f);
+    EXPECT_FLOAT_EQ(show.sprites.spriteZ[3], 0.25f - 32.0f);
     // 29.75 units of travel later it is 2 units ahead, in the middle of the view, 0.5 units
     // across (an eighth of the view's height), turned by the roll.
     const float tau = 29.75f / 4.0f;
-    const float baseZ = sprites.spriteZ[3];
+    const float baseZ = show.sprites.spriteZ[3];
     isolate(3, 0.0f, tau);
-    sprites.spriteZ[3] = baseZ;
+    show.sprites.spriteZ[3] = baseZ;
     drawTunnel(tau);
     expectPixel(w / 2, h / 2, white, "the star, back in front");
     expectPixel(w / 2, h / 2 + h / 16 - 3, white, "the star's lower part");
@@ -644,11 +643,11 @@ void drawFieldOneQuadPerSprite(float tau) {
     glVertexPointer(2, GL_FLOAT, 0, quad);
     for (int32_t i = 0; i < spriteCapacity; ++i) {
         const bool cloud = i >= firstCloud && i < firstWhiteGlow;
-        const float z = travel + sprites.spriteZ[i];
+        const float z = travel + show.sprites.spriteZ[i];
         const float k = cloud ? 0.75f : 1.0f;
         glLoadIdentity();
         glRotatef(roll, 0.0f, 0.0f, 1.0f);
-        glTranslatef(sprites.spriteX[i] * k + driftX, sprites.spriteY[i] * k + driftY, z);
+        glTranslatef(show.sprites.spriteX[i] * k + driftX, show.sprites.spriteY[i] * k + driftY, z);
         glColor3f(1.0f, 1.0f, 1.0f);
         const float* coords = i < firstGreenStar ? blue : i < firstRedFlare ? green : flare;
         if (i >= firstRedFlare && i < firstCloud) glScalef(8.0f, 8.0f, 1.0f);
@@ -661,7 +660,7 @@ void drawFieldOneQuadPerSprite(float tau) {
             cloudColour(j, z, travel, rgb);
             glColor3fv(rgb);
         } else if (i >= firstWhiteGlow) {
-            const float size = 0.5f * sprites.spriteSizeSeed[i];
+            const float size = 0.5f * show.sprites.spriteSizeSeed[i];
             glScalef(size, size, 1.0f);
             coords = glow;
         }
@@ -687,11 +686,11 @@ TEST_P(TunnelRender, BatchedCutSpritesLookLikeOneQuadPerSprite) {
     // half-size picture, 1440 x 1080 for the quarter-size one.
     for (const float tau : {40.0f, 43.3f, 47.9f}) {
         for (int32_t i = 0; i < spriteCapacity; ++i)
-            while (4.0f * tau + sprites.spriteZ[i] > 0.0f) sprites.spriteZ[i] -= 32.0f;
-        const SpriteField field = sprites;
+            while (4.0f * tau + show.sprites.spriteZ[i] > 0.0f) show.sprites.spriteZ[i] -= 32.0f;
+        const SpriteField field = show.sprites;
         drawTunnel(tau);
         const std::vector<uint8_t> batched = readWindow(w, h);
-        sprites = field;
+        show.sprites = field;
         glClear(GL_COLOR_BUFFER_BIT);
         drawFieldOneQuadPerSprite(tau);
         const std::vector<uint8_t> plain = readWindow(w, h);
@@ -723,7 +722,7 @@ TEST_P(TunnelRender, BatchedCutSpritesLookLikeOneQuadPerSprite) {
             EXPECT_LE(largest, cloudPictureDivisor(h) == 4 ? 7 : 6) << "tau " << tau;
             EXPECT_LT(mean, 0.5) << "tau " << tau;
         }
-        sprites = field;
+        show.sprites = field;
     }
 }
 

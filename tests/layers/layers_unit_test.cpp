@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "show/helpers.h"
 #include "show/boot.h"
+#include "show/helpers.h"
+#include "show/show_state.h"
 #include "show/tunnel.h"
 
 namespace {
@@ -56,29 +57,29 @@ TEST(BootText, NamesTheMakerAndEndsWithTheLoadingLineAndCursorCell) {
 TEST(TunnelSeeding, TakesSignedRemaindersInTheFixedOrder) {
     // The generator's first values from its initial state are 0x5DED9A78, 0xA04D823D (negative
     // as a signed value) and 0x4FC02510: sprite 0's x, y and base depth.
-    randomState = 0xD000D49D;
+    resetShow();
     seedTunnel();
-    EXPECT_FLOAT_EQ(sprites.spriteX[0], 30.64f);
-    EXPECT_FLOAT_EQ(sprites.spriteY[0], -3.23f);
-    EXPECT_FLOAT_EQ(sprites.spriteZ[0], -148.64f);
+    EXPECT_FLOAT_EQ(show.sprites.spriteX[0], 30.64f);
+    EXPECT_FLOAT_EQ(show.sprites.spriteY[0], -3.23f);
+    EXPECT_FLOAT_EQ(show.sprites.spriteZ[0], -148.64f);
 }
 
 TEST(TunnelSeeding, PlacesEveryClassInItsRange) {
-    randomState = 0xD000D49D;
+    resetShow();
     seedTunnel();
     float smallestSeed = 0.0f;
     for (int32_t i = 0; i < spriteCapacity; ++i) {
-        EXPECT_GT(sprites.spriteX[i], -32.0f);
-        EXPECT_LT(sprites.spriteX[i], 32.0f);
-        EXPECT_GT(sprites.spriteY[i], -32.0f);
-        EXPECT_LT(sprites.spriteY[i], 32.0f);
-        EXPECT_GT(sprites.spriteSizeSeed[i], -23.75f);
-        EXPECT_LT(sprites.spriteSizeSeed[i], 24.25f);
-        smallestSeed = std::fmin(smallestSeed, sprites.spriteSizeSeed[i]);
+        EXPECT_GT(show.sprites.spriteX[i], -32.0f);
+        EXPECT_LT(show.sprites.spriteX[i], 32.0f);
+        EXPECT_GT(show.sprites.spriteY[i], -32.0f);
+        EXPECT_LT(show.sprites.spriteY[i], 32.0f);
+        EXPECT_GT(show.sprites.spriteSizeSeed[i], -23.75f);
+        EXPECT_LT(show.sprites.spriteSizeSeed[i], 24.25f);
+        smallestSeed = std::fmin(smallestSeed, show.sprites.spriteSizeSeed[i]);
         const bool cloud = i >= firstCloud && i < firstWhiteGlow;
         // Clouds start nearer than the rest, all of it beyond the fog's end at 32.
-        EXPECT_GT(sprites.spriteZ[i], cloud ? -96.0f : -160.0f) << i;
-        EXPECT_LE(sprites.spriteZ[i], cloud ? -32.0f : -96.0f) << i;
+        EXPECT_GT(show.sprites.spriteZ[i], cloud ? -96.0f : -160.0f) << i;
+        EXPECT_LE(show.sprites.spriteZ[i], cloud ? -32.0f : -96.0f) << i;
     }
     // Remainders keep the sign of the value: the field spreads on both sides of the axis.
     EXPECT_LT(smallestSeed, -10.0f);
@@ -86,29 +87,29 @@ TEST(TunnelSeeding, PlacesEveryClassInItsRange) {
 }
 
 TEST(TunnelSeeding, ASecondSeedingGivesAFreshField) {
-    randomState = 0xD000D49D;
+    resetShow();
     seedTunnel();
-    const SpriteField first = sprites;
+    const SpriteField first = show.sprites;
     seedTunnel();
     int32_t same = 0;
-    for (int32_t i = 0; i < spriteCapacity; ++i) same += sprites.spriteX[i] == first.spriteX[i];
+    for (int32_t i = 0; i < spriteCapacity; ++i) same += show.sprites.spriteX[i] == first.spriteX[i];
     EXPECT_LT(same, 16);
 }
 
 TEST(TunnelWrap, SpritePassingTheViewerMovesOneDepthBack) {
-    sprites.spriteX[5] = 1.5f;
-    sprites.spriteSizeSeed[5] = 2.0f;
-    sprites.spriteZ[5] = -10.0f;
+    show.sprites.spriteX[5] = 1.5f;
+    show.sprites.spriteSizeSeed[5] = 2.0f;
+    show.sprites.spriteZ[5] = -10.0f;
     // At the viewer's plane it has not passed yet.
     EXPECT_FLOAT_EQ(advanceSprite(5, 10.0f), 0.0f);
-    EXPECT_FLOAT_EQ(sprites.spriteZ[5], -10.0f);
+    EXPECT_FLOAT_EQ(show.sprites.spriteZ[5], -10.0f);
     // Just past: drawn once more at the old depth, behind the viewer, then 32 units farther.
     EXPECT_FLOAT_EQ(advanceSprite(5, 10.5f), 0.5f);
-    EXPECT_FLOAT_EQ(sprites.spriteZ[5], -42.0f);
+    EXPECT_FLOAT_EQ(show.sprites.spriteZ[5], -42.0f);
     EXPECT_FLOAT_EQ(advanceSprite(5, 10.5f), -31.5f);
     EXPECT_FLOAT_EQ(advanceSprite(5, 11.0f), -31.0f);
-    EXPECT_FLOAT_EQ(sprites.spriteX[5], 1.5f);
-    EXPECT_FLOAT_EQ(sprites.spriteSizeSeed[5], 2.0f);
+    EXPECT_FLOAT_EQ(show.sprites.spriteX[5], 1.5f);
+    EXPECT_FLOAT_EQ(show.sprites.spriteSizeSeed[5], 2.0f);
 }
 
 TEST(TunnelFades, FlaresAndGlowsFadeOverTheLastFourUnits) {

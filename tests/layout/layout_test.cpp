@@ -130,49 +130,48 @@ class LayoutTest : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(LayoutTest, EveryValueForTheWindowSize) {
     const LayoutCase& c = GetParam();
-    layout = ScreenLayout{};
-    show = initialShowState();
+    resetShow();
     computeScreenLayout(c.width, c.height);
 
     EXPECT_EQ(show.scaleUnit, c.unit);
-    EXPECT_EQ(layout.stripeHeight, c.stripeHeight);
+    EXPECT_EQ(show.layout.stripeHeight, c.stripeHeight);
     const int32_t u = c.unit;
-    EXPECT_EQ(quadOf(layout.emblemQuad), (Quad{16 * u, 0, 0, 0, 0, 16 * u, 16 * u, 16 * u}));
-    EXPECT_EQ(layout.emblemX, c.emblemX);
-    EXPECT_EQ(layout.emblemY, c.emblemY);
-    EXPECT_EQ(layout.topBarHeight, c.topBar);
-    EXPECT_EQ(layout.bottomBarHeight, c.bottomBar);
-    EXPECT_EQ(layout.lineHeight, c.line);
-    EXPECT_EQ(layout.shadeHeight, c.shade);
-    EXPECT_EQ(layout.logoX, c.logoX);
-    EXPECT_EQ(layout.logoY, c.logoY);
-    EXPECT_EQ(quadOf(layout.logoQuad), c.logoQuad);
-    EXPECT_EQ(quadOf(layout.shadeQuads), c.topShade);
-    EXPECT_EQ(quadOf(layout.shadeQuads + 8), c.bottomShade);
-    EXPECT_EQ(layout.bigHalfWidth, 8 * u);
-    EXPECT_EQ(layout.bigHalfHeight, 8 * u);
-    EXPECT_EQ(quadOf(layout.bigGlyphQuad), c.bigGlyph);
-    EXPECT_EQ(layout.textOriginX, c.textOriginX);
-    EXPECT_EQ(layout.textOriginY, c.textOriginY);
-    EXPECT_FLOAT_EQ(layout.contentCentreX, c.centreX);
-    EXPECT_FLOAT_EQ(layout.contentCentreY, c.centreY);
-    EXPECT_EQ(layout.tagHalfSize, 4 * u);
-    EXPECT_EQ(quadOf(layout.tagGlyphQuad), c.tagGlyph);
-    EXPECT_EQ(layout.tagOriginX, c.tagOriginX);
-    EXPECT_EQ(layout.tagOriginY, c.tagOriginY);
-    EXPECT_EQ(layout.smallHalfWidth, 2 * u);
-    EXPECT_EQ(layout.smallHalfHeight, 4 * u);
-    EXPECT_EQ(quadOf(layout.smallGlyphQuad), c.smallGlyph);
-    EXPECT_EQ(quadOf(layout.labelQuad), c.label);
-    EXPECT_EQ(layout.debugHalfWidth, c.debugHalfWidth);
-    EXPECT_EQ(layout.debugHalfHeight, c.debugHalfHeight);
-    EXPECT_EQ(quadOf(layout.debugGlyphQuad), c.smallGlyph);
-    EXPECT_EQ(layout.debugOriginX, c.debugOriginX);
-    EXPECT_EQ(layout.debugOriginY, c.debugOriginY);
-    EXPECT_EQ(quadOf(layout.screenQuad), c.screen);
+    EXPECT_EQ(quadOf(show.layout.emblemQuad), (Quad{16 * u, 0, 0, 0, 0, 16 * u, 16 * u, 16 * u}));
+    EXPECT_EQ(show.layout.emblemX, c.emblemX);
+    EXPECT_EQ(show.layout.emblemY, c.emblemY);
+    EXPECT_EQ(show.layout.topBarHeight, c.topBar);
+    EXPECT_EQ(show.layout.bottomBarHeight, c.bottomBar);
+    EXPECT_EQ(show.layout.lineHeight, c.line);
+    EXPECT_EQ(show.layout.shadeHeight, c.shade);
+    EXPECT_EQ(show.layout.logoX, c.logoX);
+    EXPECT_EQ(show.layout.logoY, c.logoY);
+    EXPECT_EQ(quadOf(show.layout.logoQuad), c.logoQuad);
+    EXPECT_EQ(quadOf(show.layout.shadeQuads), c.topShade);
+    EXPECT_EQ(quadOf(show.layout.shadeQuads + 8), c.bottomShade);
+    EXPECT_EQ(show.layout.bigHalfWidth, 8 * u);
+    EXPECT_EQ(show.layout.bigHalfHeight, 8 * u);
+    EXPECT_EQ(quadOf(show.layout.bigGlyphQuad), c.bigGlyph);
+    EXPECT_EQ(show.layout.textOriginX, c.textOriginX);
+    EXPECT_EQ(show.layout.textOriginY, c.textOriginY);
+    EXPECT_FLOAT_EQ(show.layout.contentCentreX, c.centreX);
+    EXPECT_FLOAT_EQ(show.layout.contentCentreY, c.centreY);
+    EXPECT_EQ(show.layout.tagHalfSize, 4 * u);
+    EXPECT_EQ(quadOf(show.layout.tagGlyphQuad), c.tagGlyph);
+    EXPECT_EQ(show.layout.tagOriginX, c.tagOriginX);
+    EXPECT_EQ(show.layout.tagOriginY, c.tagOriginY);
+    EXPECT_EQ(show.layout.smallHalfWidth, 2 * u);
+    EXPECT_EQ(show.layout.smallHalfHeight, 4 * u);
+    EXPECT_EQ(quadOf(show.layout.smallGlyphQuad), c.smallGlyph);
+    EXPECT_EQ(quadOf(show.layout.labelQuad), c.label);
+    EXPECT_EQ(show.layout.debugHalfWidth, c.debugHalfWidth);
+    EXPECT_EQ(show.layout.debugHalfHeight, c.debugHalfHeight);
+    EXPECT_EQ(quadOf(show.layout.debugGlyphQuad), c.smallGlyph);
+    EXPECT_EQ(show.layout.debugOriginX, c.debugOriginX);
+    EXPECT_EQ(show.layout.debugOriginY, c.debugOriginY);
+    EXPECT_EQ(quadOf(show.layout.screenQuad), c.screen);
     const float t = 1.0f / 256.0f;
     const float expectedScan[8] = {0, t, 0, 0, c.scanlineS, 0, c.scanlineS, t};
-    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(layout.scanlineTexCoords[i], expectedScan[i]) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(show.layout.scanlineTexCoords[i], expectedScan[i]) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, LayoutTest, testing::ValuesIn(layoutCases),
@@ -186,7 +185,7 @@ TEST(LayoutStripeHeight, TruncatesJustBelowWholeHundredths) {
     const struct { int32_t height, stripe; } cases[] = {{480, 4}, {600, 5}, {1000, 9}, {99, 0}, {1080, 10}};
     for (const auto& c : cases) {
         computeScreenLayout(640, c.height);
-        EXPECT_EQ(layout.stripeHeight, c.stripe) << "height " << c.height;
+        EXPECT_EQ(show.layout.stripeHeight, c.stripe) << "height " << c.height;
     }
 }
 
@@ -233,8 +232,7 @@ class AnyScreen : public testing::TestWithParam<Screen> {};
 TEST_P(AnyScreen, LogoTagsAndPagesWholeCentredAndInProportion) {
     const Screen s = GetParam();
     const int32_t w = s.width, h = s.height;
-    show = initialShowState();
-    text = TextState{};
+    resetShow();
     show.windowWidth = w;
     show.windowHeight = h;
     computeScreenLayout(w, h);
@@ -242,55 +240,56 @@ TEST_P(AnyScreen, LogoTagsAndPagesWholeCentredAndInProportion) {
     EXPECT_EQ(u, s.unit);
 
     // The letterbox: bars at the screen's edges, the lines between them and the content.
-    const int32_t topLineEnd = layout.topBarHeight + layout.lineHeight;
-    const int32_t bottomLineStart = h - layout.bottomBarHeight - layout.lineHeight;
+    const int32_t topLineEnd = show.layout.topBarHeight + show.layout.lineHeight;
+    const int32_t bottomLineStart = h - show.layout.bottomBarHeight - show.layout.lineHeight;
     ASSERT_LT(topLineEnd, bottomLineStart);
     // The stage is centred; on a portrait screen it is no taller than a 4:3 screen of the
     // same width, so the logo, page and tags stay together.
-    const int32_t stageBottom = layout.stageTop + layout.stageHeight;
-    EXPECT_LE(std::abs(layout.stageTop - (h - stageBottom)), 1);
+    const int32_t stageBottom = show.layout.stageTop + show.layout.stageHeight;
+    EXPECT_LE(std::abs(show.layout.stageTop - (h - stageBottom)), 1);
     if (h > w) {
-        EXPECT_LE(layout.stageHeight, w * 3 / 4);
+        EXPECT_LE(show.layout.stageHeight, w * 3 / 4);
     } else {
-        EXPECT_EQ(layout.stageHeight, h);
+        EXPECT_EQ(show.layout.stageHeight, h);
     }
 
     // The logo: whole, inside the top bar, centred, at the artwork's 256 x 56 proportion.
-    const int32_t logoWidth = layout.logoQuad[0], logoHeight = layout.logoQuad[5];
+    const int32_t logoWidth = show.layout.logoQuad[0], logoHeight = show.layout.logoQuad[5];
     EXPECT_EQ(logoWidth * 56, logoHeight * 256);
-    EXPECT_GE(layout.logoX, 0);
-    EXPECT_LE(layout.logoX + logoWidth, w);
-    EXPECT_GE(layout.logoY, 0);
-    EXPECT_LE(layout.logoY + logoHeight, layout.topBarHeight);
-    EXPECT_LE(std::abs(2 * layout.logoX + logoWidth - w), 1);
+    EXPECT_GE(show.layout.logoX, 0);
+    EXPECT_LE(show.layout.logoX + logoWidth, w);
+    EXPECT_GE(show.layout.logoY, 0);
+    EXPECT_LE(show.layout.logoY + logoHeight, show.layout.topBarHeight);
+    EXPECT_LE(std::abs(2 * show.layout.logoX + logoWidth - w), 1);
 
     // The tags: every glyph of the four, whole, in the bottom bar. The emblem at rest too.
     for (int32_t i = 0; i < 4; ++i) {
-        const int32_t x = layout.tagOriginX + 9 * u * i, y = layout.tagOriginY;
-        EXPECT_GE(x - layout.tagHalfSize, 0) << "tag glyph " << i;
-        EXPECT_LE(x + layout.tagHalfSize, w) << "tag glyph " << i;
-        EXPECT_GE(y - layout.tagHalfSize, h - layout.bottomBarHeight) << "tag glyph " << i;
-        EXPECT_LE(y + layout.tagHalfSize, h) << "tag glyph " << i;
+        const int32_t x = show.layout.tagOriginX + 9 * u * i, y = show.layout.tagOriginY;
+        EXPECT_GE(x - show.layout.tagHalfSize, 0) << "tag glyph " << i;
+        EXPECT_LE(x + show.layout.tagHalfSize, w) << "tag glyph " << i;
+        EXPECT_GE(y - show.layout.tagHalfSize, h - show.layout.bottomBarHeight) << "tag glyph " << i;
+        EXPECT_LE(y + show.layout.tagHalfSize, h) << "tag glyph " << i;
     }
-    EXPECT_GE(layout.emblemX, 0);
-    EXPECT_GE(layout.emblemY, h - layout.bottomBarHeight);
-    EXPECT_LE(layout.emblemY + layout.emblemQuad[5], h);
-    EXPECT_LT(layout.emblemX + layout.emblemQuad[0], layout.tagOriginX - layout.tagHalfSize);
+    EXPECT_GE(show.layout.emblemX, 0);
+    EXPECT_GE(show.layout.emblemY, h - show.layout.bottomBarHeight);
+    EXPECT_LE(show.layout.emblemY + show.layout.emblemQuad[5], h);
+    EXPECT_LT(show.layout.emblemX + show.layout.emblemQuad[0],
+              show.layout.tagOriginX - show.layout.tagHalfSize);
 
     // Every page, laid out as the text layer places it: each glyph cell (spaces included, so
     // the box is the page's) whole between the blue lines, the page centred across the screen
     // and in the content (the layout puts it u below the middle), glyphs square.
-    EXPECT_EQ(layout.bigGlyphQuad[0], layout.bigGlyphQuad[1]);
+    EXPECT_EQ(show.layout.bigGlyphQuad[0], show.layout.bigGlyphQuad[1]);
     for (int32_t page = 1; page <= 6; ++page) {
         show.pageText = pageTable[page];
         layoutPage(1);
         Box box{w, h, 0, 0};
-        for (int32_t i = 0; i < text.textLength; ++i) {
+        for (int32_t i = 0; i < show.text.textLength; ++i) {
             if (show.pageText[i] == '\r') continue;
-            const GlyphRecord& r = text.glyphRecords[i];
+            const GlyphRecord& r = show.text.glyphRecords[i];
             const int32_t x = static_cast<int32_t>(r.x), y = static_cast<int32_t>(r.y);
-            box = unite(box, {x - layout.bigHalfWidth, y - layout.bigHalfHeight, x + layout.bigHalfWidth,
-                              y + layout.bigHalfHeight});
+            box = unite(box, {x - show.layout.bigHalfWidth, y - show.layout.bigHalfHeight,
+                              x + show.layout.bigHalfWidth, y + show.layout.bigHalfHeight});
         }
         EXPECT_GE(box.left, 0) << "page " << page;
         EXPECT_LE(box.right, w) << "page " << page;
@@ -300,9 +299,11 @@ TEST_P(AnyScreen, LogoTagsAndPagesWholeCentredAndInProportion) {
         EXPECT_LE(std::abs((box.top + box.bottom) - (topLineEnd + bottomLineStart) - 2 * u), 1)
             << "page " << page;
         // The glyphs spiral into the content centre when typed out: it is the page's middle.
-        EXPECT_LE(std::abs(2.0f * layout.contentCentreX - static_cast<float>(box.left + box.right)), 1.0f);
-        EXPECT_LE(std::abs(2.0f * layout.contentCentreY - static_cast<float>(topLineEnd + bottomLineStart)),
+        EXPECT_LE(std::abs(2.0f * show.layout.contentCentreX - static_cast<float>(box.left + box.right)),
                   1.0f);
+        EXPECT_LE(
+            std::abs(2.0f * show.layout.contentCentreY - static_cast<float>(topLineEnd + bottomLineStart)),
+            1.0f);
     }
 }
 
@@ -310,14 +311,14 @@ TEST_P(AnyScreen, LogoTagsAndPagesWholeCentredAndInProportion) {
 // alone, whatever size came before.
 TEST_P(AnyScreen, ComputedAgainAfterAnotherSizeGivesTheSameLayout) {
     const Screen s = GetParam();
-    layout = ScreenLayout{};
+    resetShow();
     computeScreenLayout(s.width, s.height);
-    const ScreenLayout fresh = layout;
+    const ScreenLayout fresh = show.layout;
     for (const Screen& before :
          {Screen{1080, 1920, 2, ""}, Screen{320, 240, 1, ""}, Screen{3440, 1440, 7, ""}}) {
         computeScreenLayout(before.width, before.height);
         computeScreenLayout(s.width, s.height);
-        EXPECT_EQ(std::memcmp(&layout, &fresh, sizeof layout), 0)
+        EXPECT_EQ(std::memcmp(&show.layout, &fresh, sizeof fresh), 0)
             << "after " << before.width << " x " << before.height;
         EXPECT_EQ(show.scaleUnit, s.unit);
     }

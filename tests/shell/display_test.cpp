@@ -2,7 +2,6 @@
 // shows its message with its caption and icon after the clean-up and leaves nothing behind,
 // and every failed release of the close is reported, in order.
 #include "shell/display.h"
-#include "show/gl_state.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,8 @@
 
 #include "platform/faults.h"
 #include "platform/window.h"
+#include "shell/app.h"
+#include "show/gl_state.h"
 #include "show/show_state.h"
 
 namespace {
@@ -46,8 +47,9 @@ struct DisplayTest : ::testing::Test {
         shown.clear();
         answers.clear();
         failingSteps.clear();
-        show = initialShowState();
-        fullscreen = 0;
+        resetShow();
+        resetApp();
+        app.fullscreen = 0;
         int32_t width, height;
         ASSERT_TRUE(platformScreenSize(&width, &height)) << "needs a display";
     }
@@ -67,18 +69,18 @@ TEST_F(DisplayTest, WindowedDisplayIs640By480WithATimer) {
     EXPECT_EQ(show.windowHeight, 480);
     EXPECT_EQ(show.fpsMin, 32768.0f);
     EXPECT_EQ(show.fpsMax, 0.0f);
-    EXPECT_NE(displayTimer, nullptr);
+    EXPECT_NE(show.timer, nullptr);
     EXPECT_EQ(platformOpenDisplayCount(), 1);
 }
 
 TEST_F(DisplayTest, FullScreenTakesTheDesktopSize) {
-    fullscreen = 1;
+    app.fullscreen = 1;
     int32_t width, height;
     platformScreenSize(&width, &height);
     ASSERT_TRUE(createDisplay(introCaption, 0));
     EXPECT_EQ(show.windowWidth, width);
     EXPECT_EQ(show.windowHeight, height);
-    EXPECT_EQ(fullscreen, 1);
+    EXPECT_EQ(app.fullscreen, 1);
 }
 
 TEST_F(DisplayTest, EachCreationFailureCleansUpThenShowsItsMessage) {
@@ -108,7 +110,7 @@ TEST_F(DisplayTest, EachCreationFailureCleansUpThenShowsItsMessage) {
         EXPECT_EQ(shown[0].style, MESSAGE_OK | MESSAGE_ICON_WARNING);
         EXPECT_EQ(shown[0].openDisplays, 0) << "the clean-up runs before the message";
         EXPECT_EQ(platformOpenDisplayCount(), 0);
-        EXPECT_EQ(displayTimer, nullptr);
+        EXPECT_EQ(show.timer, nullptr);
         // Nothing is left registered either: the next creation succeeds quietly.
         shown.clear();
         EXPECT_TRUE(createDisplay(introCaption, 0));
@@ -119,7 +121,7 @@ TEST_F(DisplayTest, EachCreationFailureCleansUpThenShowsItsMessage) {
 }
 
 TEST_F(DisplayTest, RefusedModeAndNoEndsWithTheCakeMessage) {
-    fullscreen = 1;
+    app.fullscreen = 1;
     failingSteps = "mode";
     answers = {ANSWER_NO};
     EXPECT_FALSE(createDisplay(introCaption, 0));
@@ -136,12 +138,12 @@ TEST_F(DisplayTest, RefusedModeAndNoEndsWithTheCakeMessage) {
 TEST_F(DisplayTest, RefusedModeAndYesGivesAScreenSizedWindow) {
     int32_t width, height;
     platformScreenSize(&width, &height);
-    fullscreen = 1;
+    app.fullscreen = 1;
     failingSteps = "mode";
     answers = {ANSWER_YES};
     ASSERT_TRUE(createDisplay(introCaption, 0));
     EXPECT_EQ(shown.size(), 1u);
-    EXPECT_EQ(fullscreen, 0);
+    EXPECT_EQ(app.fullscreen, 0);
     EXPECT_EQ(show.windowWidth, width);
     EXPECT_EQ(show.windowHeight, height);
     EXPECT_EQ(platformOpenDisplayCount(), 1);
@@ -176,7 +178,7 @@ TEST_F(DisplayTest, EachShutdownFailureIsReportedInOrderAndTheRestStillRuns) {
             EXPECT_EQ(shown[i].style, MESSAGE_OK | MESSAGE_ICON_INFORMATION);
             EXPECT_EQ(shown[i].openDisplays, 0) << "the boxes come once all is released";
         }
-        EXPECT_EQ(displayTimer, nullptr);
+        EXPECT_EQ(show.timer, nullptr);
         EXPECT_EQ(currentDisplay(), nullptr);
         // Everything was forgotten: a second call reports nothing.
         shown.clear();

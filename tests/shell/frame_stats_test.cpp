@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "shell/app.h"
 #include "show/show_state.h"
 
 namespace {
@@ -93,34 +94,35 @@ TEST(FrameStats, StartStepsAreTimedOnceInTheLineAndWithoutTheQuestion) {
     platformSleepMs(30);
     frameStatsQuestionAnswered();
     frameStatsStartStep(START_WINDOW);
-    const double window = frameStats.stepMs[START_WINDOW];
-    const double sinceStart = static_cast<double>(platformCounter() - frameStats.startCount) * 1000.0 /
+    const double window = app.frameStats.stepMs[START_WINDOW];
+    const double sinceStart = static_cast<double>(platformCounter() - app.frameStats.startCount) * 1000.0 /
                               static_cast<double>(platformCounterFrequency());
     // The question's wait (at least the 30 ms slept) is left out; a display made again later
     // does not count.
     EXPECT_LE(window, sinceStart - 30.0);
-    EXPECT_GE(window, frameStats.stepMs[START_VIDEO]);
+    EXPECT_GE(window, app.frameStats.stepMs[START_VIDEO]);
     platformSleepMs(5);
     frameStatsStartStep(START_WINDOW);
-    EXPECT_EQ(frameStats.stepMs[START_WINDOW], window);
+    EXPECT_EQ(app.frameStats.stepMs[START_WINDOW], window);
     // A step the platform timed as it opened the display counts from its own counter value,
     // the question's wait left out just the same.
     const int64_t tenthOfASecond = platformCounterFrequency() / 10;
-    frameStatsStartStepAt(START_CONTEXT, frameStats.startCount + frameStats.questionTicks + tenthOfASecond);
-    EXPECT_NEAR(frameStats.stepMs[START_CONTEXT], 100.0, 1e-6);
+    frameStatsStartStepAt(START_CONTEXT,
+                          app.frameStats.startCount + app.frameStats.questionTicks + tenthOfASecond);
+    EXPECT_NEAR(app.frameStats.stepMs[START_CONTEXT], 100.0, 1e-6);
 
-    frameStats.stepMs[START_VIDEO] = 12.0;
-    frameStats.stepMs[START_WINDOW] = 140.25;
-    frameStats.firstFrameMs = 300.0;
+    app.frameStats.stepMs[START_VIDEO] = 12.0;
+    app.frameStats.stepMs[START_WINDOW] = 140.25;
+    app.frameStats.firstFrameMs = 300.0;
     char line[512];
-    const size_t length = formatFrameStats(frameStats, 640, 480, line, sizeof line);
+    const size_t length = formatFrameStats(app.frameStats, 640, 480, line, sizeof line);
     EXPECT_EQ(
         std::string(line, length),
         "frame stats: size=640x480 first_frame_ms=300.0 video_ms=12.0 window_ms=140.2 context_ms=100.0");
     unsetenv("QV_FRAME_STATS");
     frameStatsStart();
     frameStatsStartStep(START_GL);
-    EXPECT_EQ(frameStats.stepsSeen, 0u) << "off, nothing is timed";
+    EXPECT_EQ(app.frameStats.stepsSeen, 0u) << "off, nothing is timed";
 }
 
 TEST(FrameStats, OnlyTheEnvironmentVariableSwitchesThemOn) {
@@ -134,13 +136,13 @@ TEST(FrameStats, OnlyTheEnvironmentVariableSwitchesThemOn) {
         else
             unsetenv("QV_FRAME_STATS");
         frameStatsStart();
-        EXPECT_EQ(frameStats.enabled, c.enabled) << (c.value ? c.value : "unset");
+        EXPECT_EQ(app.frameStats.enabled, c.enabled) << (c.value ? c.value : "unset");
         // Off, swaps leave nothing behind.
         frameStatsSwapped();
         frameStatsSwapped();
-        EXPECT_EQ(frameStats.firstFrameMs >= 0.0, c.enabled == 1);
+        EXPECT_EQ(app.frameStats.firstFrameMs >= 0.0, c.enabled == 1);
         unsigned counted = 0;
-        for (const FrameTimeHistogram& h : frameStats.scenes) counted += h.count;
+        for (const FrameTimeHistogram& h : app.frameStats.scenes) counted += h.count;
         EXPECT_EQ(counted, c.enabled ? 1u : 0u);
     }
     unsetenv("QV_FRAME_STATS");

@@ -1,5 +1,4 @@
 #include "show/helpers.h"
-#include "shell/resource_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,8 @@
 
 #include "platform/faults.h"
 #include "platform/resources.h"
+#include "shell/resource_stream.h"
+#include "show/show_state.h"
 
 namespace {
 
@@ -125,13 +126,13 @@ TEST(ResourceOpen, IsNullOnlyWhenItsRecordCannotBeAllocated) {
 }
 
 TEST(RandomNext, RunsTheGivenSequenceFromTheInitialState) {
-    randomState = 0xD000D49D;
+    resetShow();
     EXPECT_EQ(static_cast<uint32_t>(randomNext()), 0x5DED9A78u);
     const int32_t second = randomNext();
     EXPECT_EQ(static_cast<uint32_t>(second), 0xA04D823Du);
     EXPECT_LT(second, 0);  // returned signed: remainders of it can be negative
     EXPECT_EQ(static_cast<uint32_t>(randomNext()), 0x4FC02510u);
-    EXPECT_EQ(randomState, 0x4FC02510u);  // the state is the last result
+    EXPECT_EQ(show.randomState, 0x4FC02510u);  // the state is the last result
 }
 
 }  // namespace

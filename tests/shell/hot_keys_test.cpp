@@ -46,14 +46,14 @@ int32_t answerNo(const char*, const char* caption, int32_t style) {
 struct HotKeys : ::testing::Test {
     void SetUp() override {
         platformHooks = {nullptr, answerNo};
-        show = initialShowState();
-        app = AppState{1, 0, exitAfterClose, {}};
-        fullscreen = 0;
+        resetShow();
+        resetApp();
+        app.fullscreen = 0;
         ASSERT_TRUE(createDisplay(introCaption, 0)) << "needs a display";
     }
     void TearDown() override {
         destroyDisplay();
-        fullscreen = 0;
+        app.fullscreen = 0;
         platformHooks = {nullptr, nullptr};
     }
 };
@@ -105,8 +105,8 @@ TEST_F(HotKeys, EscapeTappedEndsTheLoopWithoutAnotherFrame) {
     // no frame is drawn after the tap, since none would be shown before the program ends.
     tap(KEY_ESCAPE);
     const int32_t framesBefore = show.frameCount;
-    for (int32_t pass = 0; pass < 1000 && !app.quit; ++pass) ASSERT_TRUE(runMessagePass());
-    EXPECT_EQ(app.quit, 1);
+    for (int32_t pass = 0; pass < 1000 && !app.loop.quit; ++pass) ASSERT_TRUE(runMessagePass());
+    EXPECT_EQ(app.loop.quit, 1);
     EXPECT_EQ(show.frameCount, framesBefore) << "a frame was drawn after Escape";
 }
 
@@ -131,10 +131,10 @@ TEST_F(HotKeys, WireframeSurvivesTheSwitchToFullScreenAndBack) {
 
     tap(KEY_SPACE);
     ASSERT_TRUE(handleHotKeys());
-    EXPECT_EQ(fullscreen, 1);
+    EXPECT_EQ(app.fullscreen, 1);
     tap(KEY_SPACE);
     ASSERT_TRUE(handleHotKeys());
-    ASSERT_EQ(fullscreen, 0);
+    ASSERT_EQ(app.fullscreen, 0);
     ASSERT_EQ(show.windowWidth, 640);
     EXPECT_EQ(show.textured, 0);
     EXPECT_TRUE(drawPicture() == wireframe) << "the new display does not draw outlines as the show believes";
@@ -185,11 +185,11 @@ void pushMouseMove() {
 // The main loop, as the program runs it, until it ends (a test that never ends it fails).
 int32_t runLoop() {
     int32_t passes = 0;
-    while (!app.quit && passes < 5000) {
+    while (!app.loop.quit && passes < 5000) {
         if (!runMessagePass()) return -1;
         ++passes;
     }
-    EXPECT_EQ(app.quit, 1) << "the loop did not end";
+    EXPECT_EQ(app.loop.quit, 1) << "the loop did not end";
     return runIntro();  // returns the exit code at once once the loop has ended
 }
 
@@ -229,7 +229,7 @@ TEST_F(HotKeys, TheExitCodeSaysHowTheLoopEnded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app = AppState{1, 0, exitAfterClose, {}};
+        app.loop = MainLoopState{};
         const uint8_t letterbox = show.letterboxOn;
         const uint8_t filter = show.screenFilterOn;
         c.push();
@@ -245,7 +245,7 @@ TEST_F(HotKeys, EscapeWithSpaceInOnePassSwitchesAndThenEnds) {
     pushTap(SDLK_ESCAPE);
     pushTap(SDLK_SPACE);
     EXPECT_EQ(runLoop(), 27);
-    EXPECT_EQ(fullscreen, 1);
+    EXPECT_EQ(app.fullscreen, 1);
     EXPECT_NE(currentDisplay(), nullptr);
     EXPECT_NE(displayWindowId(), before) << "the display was not made again";
 }
@@ -263,7 +263,7 @@ TEST_F(HotKeys, MinimisedDrawsNothingWhileTheKeysStillAct) {
     pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
     pushTap(SDLK_F1);
     settle();
-    EXPECT_EQ(app.active, 0);
+    EXPECT_EQ(app.loop.active, 0);
     const int32_t frames = show.frameCount;
     EXPECT_EQ(show.debugOn, 1) << "F1 did not act while minimised";
     settle();
@@ -271,7 +271,7 @@ TEST_F(HotKeys, MinimisedDrawsNothingWhileTheKeysStillAct) {
 
     pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
     settle();
-    EXPECT_EQ(app.active, 1);
+    EXPECT_EQ(app.loop.active, 1);
     EXPECT_EQ(show.frameCount, frames + 1);
 
     // And Escape still ends a minimised intro.
@@ -301,8 +301,8 @@ TEST_F(HotKeys, TheLoopWaitsForTheDisplayInsteadOfSpinning) {
     // Minimised: each pass waits up to a period for an event; the window system's own events
     // may end some waits early, never most of them.
     pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
-    for (int32_t pass = 0; pass < 10 && app.active; ++pass) ASSERT_TRUE(runMessagePass());
-    ASSERT_EQ(app.active, 0);
+    for (int32_t pass = 0; pass < 10 && app.loop.active; ++pass) ASSERT_TRUE(runMessagePass());
+    ASSERT_EQ(app.loop.active, 0);
     const auto minimised = Clock::now();
     for (int32_t pass = 0; pass < 20; ++pass) ASSERT_TRUE(runMessagePass());
     EXPECT_GE(msSince(minimised), 10.0 * period) << "a minimised loop spun";
@@ -315,10 +315,10 @@ TEST_F(HotKeys, TheLoopWaitsForTheDisplayInsteadOfSpinning) {
 TEST_F(HotKeys, AResizedDisplayIsLaidOutAnewWithThePageKeptTyping) {
     show.pageText = pageTable[1];
     layoutPage(1);
-    text.layoutClock = show.showClock - 3.0f;  // typed for a while
-    const float layoutClock = text.layoutClock;
-    const GlyphRecord before = text.glyphRecords[3];
-    text.glyphRecords[3].startClock = layoutClock + 0.5f;
+    show.text.layoutClock = show.showClock - 3.0f;  // typed for a while
+    const float layoutClock = show.text.layoutClock;
+    const GlyphRecord before = show.text.glyphRecords[3];
+    show.text.glyphRecords[3].startClock = layoutClock + 0.5f;
 
     SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 800, 600);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -326,23 +326,21 @@ TEST_F(HotKeys, AResizedDisplayIsLaidOutAnewWithThePageKeptTyping) {
     ASSERT_EQ(show.windowWidth, 800) << "no resized event reached the show";
     EXPECT_EQ(show.windowHeight, 600);
 
-    ScreenLayout expected;
-    const ScreenLayout kept = layout;
+    const ScreenLayout taken = show.layout;
     computeScreenLayout(800, 600);
-    expected = layout;
-    layout = kept;
-    EXPECT_EQ(layout.contentCentreX, expected.contentCentreX);
-    EXPECT_EQ(layout.contentCentreY, expected.contentCentreY);
-    EXPECT_EQ(layout.textOriginX, expected.textOriginX);
+    const ScreenLayout& expected = show.layout;
+    EXPECT_EQ(taken.contentCentreX, expected.contentCentreX);
+    EXPECT_EQ(taken.contentCentreY, expected.contentCentreY);
+    EXPECT_EQ(taken.textOriginX, expected.textOriginX);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 800);
     EXPECT_EQ(viewport[3], 600);
 
-    EXPECT_EQ(text.layoutClock, layoutClock) << "the page started typing again";
-    EXPECT_EQ(text.glyphRecords[3].startClock, layoutClock + 0.5f);
-    EXPECT_EQ(text.glyphRecords[3].code, before.code);
-    EXPECT_NE(text.glyphRecords[3].x, before.x) << "the glyph did not move with the layout";
+    EXPECT_EQ(show.text.layoutClock, layoutClock) << "the page started typing again";
+    EXPECT_EQ(show.text.glyphRecords[3].startClock, layoutClock + 0.5f);
+    EXPECT_EQ(show.text.glyphRecords[3].code, before.code);
+    EXPECT_NE(show.text.glyphRecords[3].x, before.x) << "the glyph did not move with the layout";
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ class TextRender : public testing::TestWithParam<Size> {
         const Size size = GetParam();
         window = new GlWindow(size.width, size.height);
         ASSERT_TRUE(window->ok());
-        show = initialShowState();
-        text = TextState{};
+        resetShow();
         show.windowWidth = size.width;
         show.windowHeight = size.height;
         computeScreenLayout(size.width, size.height);
@@ -47,8 +46,7 @@ class TextRender : public testing::TestWithParam<Size> {
     }
     void TearDown() override {
         delete window;
-        destroyTimer(displayTimer);
-        displayTimer = nullptr;
+        resetShow();
     }
 
     void drawAt(float clock) {
@@ -57,8 +55,8 @@ class TextRender : public testing::TestWithParam<Size> {
     }
     bool lit(int x, int y) const { return window->pixel(x, y).g > background.g + 16; }
     // Centre of the glyph at text position k once it has arrived.
-    int cx(int k) const { return static_cast<int>(text.glyphRecords[k].x); }
-    int cy(int k) const { return static_cast<int>(text.glyphRecords[k].y); }
+    int cx(int k) const { return static_cast<int>(show.text.glyphRecords[k].x); }
+    int cy(int k) const { return static_cast<int>(show.text.glyphRecords[k].y); }
 
     GlWindow* window = nullptr;
     GlRgb background;

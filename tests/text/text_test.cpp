@@ -18,8 +18,7 @@ namespace {
 constexpr float pi = 3.14159265358979f;
 
 void resetText(int32_t width, int32_t height) {
-    show = initialShowState();
-    text = TextState{};
+    resetShow();
     show.windowWidth = width;
     show.windowHeight = height;
     computeScreenLayout(width, height);
@@ -62,9 +61,9 @@ TEST(PageTexts, FiveLinesOfSeventeenInTheBigFont) {
 TEST(LayoutPage, GlyphCentresOfAPageAt640x480) {
     resetText(640, 480);
     startPage(1, 5.0f);
-    EXPECT_EQ(text.textLength, 90);
-    EXPECT_EQ(text.typedCount, 0);
-    EXPECT_FLOAT_EQ(text.layoutClock, 5.0f);
+    EXPECT_EQ(show.text.textLength, 90);
+    EXPECT_EQ(show.text.typedCount, 0);
+    EXPECT_FLOAT_EQ(show.text.layoutClock, 5.0f);
 
     // Cells of 36 pixels from textOriginX = -4, lines 48 apart from textOriginY = 182.
     const struct {
@@ -72,14 +71,14 @@ TEST(LayoutPage, GlyphCentresOfAPageAt640x480) {
         float x, y;
     } cases[] = {{1, 32, 182}, {9, 320, 182}, {17, 608, 182}, {19, 32, 230}, {45, 320, 278}, {89, 608, 374}};
     for (const auto& c : cases) {
-        const GlyphRecord& record = text.glyphRecords[c.position];
+        const GlyphRecord& record = show.text.glyphRecords[c.position];
         EXPECT_FLOAT_EQ(record.x, c.x) << c.position;
         EXPECT_FLOAT_EQ(record.y, c.y) << c.position;
     }
     // Every record knows its code and is unrevealed; angle and radius point at its centre
     // from the content centre (320, 276).
     for (int32_t i = 0; i < 90; ++i) {
-        const GlyphRecord& record = text.glyphRecords[i];
+        const GlyphRecord& record = show.text.glyphRecords[i];
         if (i % 18 == 0) {
             EXPECT_EQ(record.code, 0) << "carriage returns get no record: " << i;
             continue;
@@ -96,24 +95,24 @@ TEST(LayoutPage, GlyphCentresAtUnitThree) {
     resetText(1280, 1024);
     startPage(4, 0.0f);
     // textOriginX 154, cells of 54; textOriginY 425, lines 72 apart.
-    EXPECT_FLOAT_EQ(text.glyphRecords[1].x, 208.0f);
-    EXPECT_FLOAT_EQ(text.glyphRecords[1].y, 425.0f);
-    EXPECT_FLOAT_EQ(text.glyphRecords[9].x, 640.0f);
-    EXPECT_FLOAT_EQ(text.glyphRecords[89].x, 1072.0f);
-    EXPECT_FLOAT_EQ(text.glyphRecords[89].y, 713.0f);
+    EXPECT_FLOAT_EQ(show.text.glyphRecords[1].x, 208.0f);
+    EXPECT_FLOAT_EQ(show.text.glyphRecords[1].y, 425.0f);
+    EXPECT_FLOAT_EQ(show.text.glyphRecords[9].x, 640.0f);
+    EXPECT_FLOAT_EQ(show.text.glyphRecords[89].x, 1072.0f);
+    EXPECT_FLOAT_EQ(show.text.glyphRecords[89].y, 713.0f);
 }
 
 TEST(LayoutPage, MeasuringLeavesTheRecordsAlone) {
     resetText(640, 480);
     startPage(1, 1.0f);
-    const TextState before = text;
+    const TextState before = show.text;
     show.pageText = pageTable[3];
     show.showClock = 7.0f;
     layoutPage(0);
-    EXPECT_EQ(text.textLength, 90);
-    EXPECT_FLOAT_EQ(text.layoutClock, 7.0f);
-    EXPECT_EQ(text.typedCount, 0);
-    EXPECT_EQ(std::memcmp(text.glyphRecords, before.glyphRecords, sizeof text.glyphRecords), 0);
+    EXPECT_EQ(show.text.textLength, 90);
+    EXPECT_FLOAT_EQ(show.text.layoutClock, 7.0f);
+    EXPECT_EQ(show.text.typedCount, 0);
+    EXPECT_EQ(std::memcmp(show.text.glyphRecords, before.glyphRecords, sizeof show.text.glyphRecords), 0);
 }
 
 // The boot text has 367 positions: they are all counted, but only the first 100 get records.
@@ -125,10 +124,10 @@ TEST(LayoutPage, LongTextFillsOnlyTheRecordCapacity) {
     ASSERT_EQ(longText.size(), 367u);
     show.pageText = longText.c_str();
     layoutPage(1);
-    EXPECT_EQ(text.textLength, 367);
-    EXPECT_EQ(text.glyphRecords[99].code, 'D');
-    EXPECT_FLOAT_EQ(text.glyphRecords[99].x, -4.0f + 36.0f * 14.0f);
-    EXPECT_FLOAT_EQ(text.glyphRecords[99].y, 182.0f + 3 * 48.0f);
+    EXPECT_EQ(show.text.textLength, 367);
+    EXPECT_EQ(show.text.glyphRecords[99].code, 'D');
+    EXPECT_FLOAT_EQ(show.text.glyphRecords[99].x, -4.0f + 36.0f * 14.0f);
+    EXPECT_FLOAT_EQ(show.text.glyphRecords[99].y, 182.0f + 3 * 48.0f);
     // Before the song's first order every position counts as typed.
     EXPECT_EQ(currentTypedCount(), 367);
 
@@ -136,8 +135,8 @@ TEST(LayoutPage, LongTextFillsOnlyTheRecordCapacity) {
     // past the records must be skipped, not read (the sanitizer build watches the bounds).
     show.showClock = 3.0f;
     drawTextLayer();
-    EXPECT_EQ(text.typedCount, 367);
-    EXPECT_FLOAT_EQ(text.glyphRecords[99].startClock, 3.0f);
+    EXPECT_EQ(show.text.typedCount, 367);
+    EXPECT_FLOAT_EQ(show.text.glyphRecords[99].startClock, 3.0f);
 }
 
 struct RevealCase {
@@ -197,8 +196,8 @@ TEST(GlyphGrowth, InvisibleInItsFirstFrameAndFullSizePiLater) {
     float x, y;
     show.showClock = 2.5f;
     animateGlyph(1, 19, &x, &y);
-    EXPECT_FLOAT_EQ(text.glyphRecords[19].startClock, 2.5f);
-    EXPECT_FLOAT_EQ(text.glyphRecords[19].progress, 0.0f);
+    EXPECT_FLOAT_EQ(show.text.glyphRecords[19].startClock, 2.5f);
+    EXPECT_FLOAT_EQ(show.text.glyphRecords[19].progress, 0.0f);
 
     const struct {
         float later, progress;
@@ -206,8 +205,8 @@ TEST(GlyphGrowth, InvisibleInItsFirstFrameAndFullSizePiLater) {
     for (const auto& c : cases) {
         show.showClock = 2.5f + c.later;
         animateGlyph(1, 19, &x, &y);
-        EXPECT_NEAR(text.glyphRecords[19].progress, c.progress, 1e-4f) << c.later;
-        EXPECT_FLOAT_EQ(text.glyphRecords[19].startClock, 2.5f);
+        EXPECT_NEAR(show.text.glyphRecords[19].progress, c.progress, 1e-4f) << c.later;
+        EXPECT_FLOAT_EQ(show.text.glyphRecords[19].startClock, 2.5f);
     }
 }
 
@@ -221,8 +220,8 @@ TEST(GlyphPaths, EveryStyleEndsOnTheGlyphsPlace) {
         show.showClock = 1.0f + 4.0f;
         for (int32_t k : {1, 9, 45, 89}) {
             animateGlyph(style, k, &x, &y);
-            EXPECT_NEAR(x, text.glyphRecords[k].x, 1e-3f) << "style " << style << " position " << k;
-            EXPECT_NEAR(y, text.glyphRecords[k].y, 1e-3f) << "style " << style << " position " << k;
+            EXPECT_NEAR(x, show.text.glyphRecords[k].x, 1e-3f) << "style " << style << " position " << k;
+            EXPECT_NEAR(y, show.text.glyphRecords[k].y, 1e-3f) << "style " << style << " position " << k;
         }
     }
 }
@@ -231,7 +230,7 @@ TEST(GlyphPaths, EveryStyleEndsOnTheGlyphsPlace) {
 TEST(GlyphPaths, StartPoints) {
     resetText(640, 480);
     startPage(1, 1.0f);
-    const GlyphRecord& r = text.glyphRecords[1];
+    const GlyphRecord& r = show.text.glyphRecords[1];
     const float b = pi / 2.0f;
     const struct {
         int32_t style;
@@ -244,7 +243,7 @@ TEST(GlyphPaths, StartPoints) {
         {3, 320.0f + 64.0f * std::cos(1.0f + 0.5f), 276.0f + 64.0f * std::sin(1.0f + 0.5f)},
     };
     for (const auto& c : cases) {
-        text.glyphRecords[1].startClock = -1.0f;
+        show.text.glyphRecords[1].startClock = -1.0f;
         show.showClock = 1.5f;
         float x, y;
         animateGlyph(c.style, 1, &x, &y);
@@ -259,12 +258,12 @@ TEST(TypingOut, GlyphsSpiralIntoTheCentreAndVanish) {
     show.typingIn = 0;
     float x, y;
     animateGlyph(0, 1, &x, &y);
-    EXPECT_FLOAT_EQ(text.glyphRecords[1].progress, 1.0f);
+    EXPECT_FLOAT_EQ(show.text.glyphRecords[1].progress, 1.0f);
     EXPECT_NEAR(x, 32.0f, 1e-3f);
     EXPECT_NEAR(y, 182.0f, 1e-3f);
 
     // Half way in angle (a = pi/4): three eighths of a turn further round, at 1 - sin(pi/4).
-    const GlyphRecord& r = text.glyphRecords[1];
+    const GlyphRecord& r = show.text.glyphRecords[1];
     show.showClock = 1.0f + pi / 2.0f;
     animateGlyph(0, 1, &x, &y);
     const float p = 1.0f - std::sin(pi / 4.0f);

@@ -129,7 +129,7 @@ const TickMark* tickHeardAt(const Timeline& timeline, uint64_t musicFrame) {
 
 void installCaptureSources(const Timeline* timeline) {
     capture = {timeline, 0, false};
-    frameSources = {captureTimer, capturePlay, captureOrder, captureRow, captureTime};
+    show.sources = {captureTimer, capturePlay, captureOrder, captureRow, captureTime};
 }
 
 void setCaptureFrame(int64_t frame) {
