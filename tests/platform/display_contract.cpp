@@ -9,11 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "platform/faults.h"
 #include "platform/window.h"
+
+const char* displayTestCaption() {
+    // The clock's reading when first asked: two processes never start in the same nanosecond.
+    static const std::string caption =
+        "display test " + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    return caption.c_str();
+}
 
 namespace {
 
@@ -45,7 +53,7 @@ struct DisplayContract : ::testing::Test {
         EXPECT_EQ(platformOpenDisplayCount(), 0) << "a case left a display open";
     }
     static PlatformDisplayRequest request(int32_t width, int32_t height, bool fullscreen) {
-        return {"display test", width, height, static_cast<uint8_t>(fullscreen ? 1 : 0), 220, 32, 16, 0};
+        return {displayTestCaption(), width, height, static_cast<uint8_t>(fullscreen ? 1 : 0), 220, 32, 16, 0};
     }
     void open(int32_t width, int32_t height, bool fullscreen) {
         const PlatformDisplayRequest wanted = request(width, height, fullscreen);

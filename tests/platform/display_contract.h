@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+// The caption of the displays the contract opens: one of this process's own, since the cases
+// run as processes of their own, at once, on one window system, and a probe that looks for
+// "a window of the display's" must not find another case's.
+const char* displayTestCaption();
+
 namespace display_probe {
 
 // Where the window system has the top-left pixel of the open display's client area (relative

@@ -77,7 +77,7 @@ bool windowExists() {
         ADD_FAILURE() << "the test cannot reach the X server to look for windows";
         return true;
     }
-    return findNamed(x, DefaultRootWindow(x), "display test", 3);
+    return findNamed(x, DefaultRootWindow(x), displayTestCaption(), 3);
 }
 
 bool cursorShowing() {

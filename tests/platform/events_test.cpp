@@ -11,7 +11,7 @@
 namespace {
 
 PlatformDisplay* openSmallDisplay() {
-    const PlatformDisplayRequest request = {"events", 64, 48, 0, 220, 32, 16};
+    const PlatformDisplayRequest request = {"events", 64, 48, 0, 220, 32, 16, 0};
     PlatformDisplay* display = nullptr;
     EXPECT_EQ(platformOpenDisplay(&request, &display, nullptr), OPEN_OK);
     return display;

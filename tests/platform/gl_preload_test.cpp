@@ -49,7 +49,7 @@ bool driverLoadsWithin(std::chrono::milliseconds limit) {
 
 // A display with a current GL context, as the intro makes it; the renderer's name.
 std::string drawOnNewDisplay() {
-    const PlatformDisplayRequest request = {"preload", 64, 48, 0, 220, 32, 16};
+    const PlatformDisplayRequest request = {"preload", 64, 48, 0, 220, 32, 16, 0};
     PlatformDisplay* display = nullptr;
     EXPECT_EQ(platformOpenDisplay(&request, &display, nullptr), OPEN_OK);
     const GLubyte* renderer = display ? glGetString(GL_RENDERER) : nullptr;
