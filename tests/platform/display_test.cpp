@@ -77,7 +77,18 @@ bool windowExists() {
         ADD_FAILURE() << "the test cannot reach the X server to look for windows";
         return true;
     }
-    return findNamed(x, DefaultRootWindow(x), displayTestCaption(), 3);
+    // Other test processes open and close windows on the same server while the search walks
+    // the tree: one that went between listing and asking is no error of this display's, and
+    // Xlib's default handler would end the process for it.
+    static XErrorHandler previous = nullptr;
+    XSync(x, False);
+    previous = XSetErrorHandler([](Display* d, XErrorEvent* error) {
+        return error->error_code == BadWindow ? 0 : previous(d, error);
+    });
+    const bool found = findNamed(x, DefaultRootWindow(x), displayTestCaption(), 3);
+    XSync(x, False);
+    XSetErrorHandler(previous);
+    return found;
 }
 
 bool cursorShowing() {
