@@ -5,6 +5,7 @@ import os
 import struct
 import subprocess
 import sys
+import time
 import zlib
 
 
@@ -95,3 +96,33 @@ def unmatched(a, b, tolerance=8, reach=1):
                 if not matched:
                     found.append((x, y))
     return found
+
+
+def finished_page(url, element_id, timeout):
+    """The HTML of the page at `url` once the text of the element `element_id` is no longer
+    "pending", in chromium with SwiftShader's WebGL; leaves with status 1 when it still is
+    after `timeout` seconds. The wait is in real time: chromium's virtual time runs on while
+    the page's WebAssembly compiles on another thread, so a page read at the end of a
+    virtual-time budget can still be waiting for its main to start on a busy machine."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "web"))
+    from cdp import Browser, CdpError
+    state = f"document.getElementById({element_id!r}).textContent"
+    deadline = time.monotonic() + timeout
+    with Browser(1280, 800) as browser:
+        page = browser.new_page()
+        page.navigate(url, timeout=timeout)
+        text = "pending"
+        while text == "pending" and time.monotonic() < deadline:
+            # The page's main can hold its thread for a long time: an answer waits for it.
+            try:
+                text = page.evaluate(state, timeout=max(1.0, deadline - time.monotonic()))
+            except CdpError as error:
+                if browser.proc.poll() is not None:
+                    print(f"page: the browser ended ({error})")
+                    sys.exit(1)
+            if text == "pending":
+                time.sleep(0.1)
+        if text == "pending":
+            print(f"page: still pending after {timeout} s; the browser's log ends:\n{browser.log_tail()}")
+            sys.exit(1)
+        return page.evaluate("document.documentElement.outerHTML", timeout=60)

@@ -55,8 +55,7 @@ def build_web(out, route):
 def load_page(out):
     """The picture the page made, after its main has run; exits on a failed check."""
     url = "file://" + os.path.join(os.path.abspath(out), "index.html")
-    dom = run(["timeout", "90", "chromium", "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
-               "--enable-unsafe-swiftshader", "--virtual-time-budget=10000", "--dump-dom", url]).stdout
+    dom = pictures.finished_page(url, "picture", 180)
     match = re.search(r'<pre id="picture">([^<]*)</pre>', dom)
     text = match.group(1) if match else "no picture element"
     if not match or text.startswith("failed") or text == "pending":

@@ -66,8 +66,7 @@ def web_pictures(build, out, route, size):
     with open(os.path.join(SOURCE, "tests/webgl/show.html")) as f, open(os.path.join(out, "index.html"), "w") as g:
         g.write(f.read())
     url = "file://" + os.path.join(os.path.abspath(out), "index.html")
-    dom = run(["timeout", "900", "chromium", "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
-               "--enable-unsafe-swiftshader", "--virtual-time-budget=600000", "--dump-dom", url]).stdout
+    dom = pictures.finished_page(url, "pictures", 900)
     found = {}
     for name in MOMENTS:
         match = re.search(r'<pre id="moment-%s">([^<]*)</pre>' % name, dom)
