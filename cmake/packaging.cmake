@@ -1,0 +1,1 @@
+# Install rules and the Linux packages through CPack (to be written).

@@ -1,0 +1,1 @@
+# Install rules and the Windows program's ZIP through CPack (to be written).
