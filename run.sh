@@ -2,24 +2,33 @@
 # Builds the intro and runs it. With a display, it simply starts. Without one, it plays for
 # about 25 seconds on a virtual display, answers the start question with No, and leaves
 # screenshots and the sound it played in a folder under run-output/, whose path it prints.
-# QV_BUILD_DIR picks another build folder than build/.
+# It builds the intro alone (the run flavour: no tests or tools) in build-run/; QV_BUILD_DIR
+# picks another build folder.
 #
 # ./run.sh --web builds the web page instead (build-web/web/) and serves it on this machine
 # at http://localhost:8000/ (QV_WEB_PORT picks another port) until Ctrl+C.
+#
+# It installs what it needs first (as root; otherwise it prints the apt-get line):
+# QV_SETUP_DRY_RUN=1 only prints that line, for all of it, and stops (scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-qv_install_packages
 if [ "${1:-}" = "--web" ]; then
+  qv_install_packages web
   qv_build_preset web
   port=${QV_WEB_PORT:-8000}
   echo "The intro's page: http://localhost:$port/ (the folder build-web/web/; Ctrl+C stops serving)"
   # Bound to this machine only: the folder is meant for a real web host, not this server.
   exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/web
 fi
-build=${QV_BUILD_DIR:-build}
-qv_configure "$build" full
+if [ -n "${DISPLAY:-}" ]; then
+  qv_install_packages intro
+else
+  qv_install_packages intro tour
+fi
+build=${QV_BUILD_DIR:-build-run}
+qv_configure "$build" run
 cmake --build "$build" -j"$(nproc)" --target quorvex
 intro=$PWD/$build/shell/quorvex
 

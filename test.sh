@@ -11,7 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-qv_install_packages
+# Everything: the intro and its tour, the page, the tests, and the release's steps, which
+# the package tests take (building and checking the Debian package, unpacking the ZIPs).
+qv_install_packages intro tour web test release
 qv_build build full
 qv_build build-asan asan
 qv_build build-tsan tsan

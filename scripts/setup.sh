@@ -1,16 +1,80 @@
 # Shared set-up of the README's two commands: install what a fresh Debian 12 machine lacks,
 # then configure and build one flavour of the tree. Sourced by run.sh and test.sh.
+#
+# Packages come in needs, one list each, so that each command installs only what it uses:
+#   intro   - building the intro and running it (./run.sh with a display)
+#   tour    - ./run.sh's headless tour, when there is no display
+#   web     - ./run.sh --web: the page with Emscripten, served on this machine
+#   test    - ./test.sh's builds and tests beyond the above
+#   release - the release command: the Debian package, the ZIPs, the Windows programs, the
+#             page and the video
+# qv_install_packages takes the needs (qv_install_packages intro tour).
+#
+# Dry run: with QV_SETUP_DRY_RUN=1 every package reads as missing: qv_install_packages prints
+# the apt-get line it would run for the needs it is given, and the script that called it
+# ends there (exit status 0), installing and building nothing. For instance
+#   QV_SETUP_DRY_RUN=1 ./run.sh        QV_SETUP_DRY_RUN=1 ./run.sh --web
+#   QV_SETUP_DRY_RUN=1 ./test.sh
 
-QV_PACKAGES=(cmake g++ make pkg-config clang libclang-rt-14-dev libsdl2-dev libglu1-mesa-dev
-  libgtest-dev googletest libbenchmark-dev xvfb xfonts-base xdotool imagemagick x11-utils
-  libx11-dev libxfixes-dev evilwm twm sox bc
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 pulseaudio pulseaudio-utils stress-ng python3
-  python3-numpy ffmpeg libegl-dev emscripten node-acorn chromium icoutils)
+# The intro includes SDL2's, GL's, GLU's, GLX's and Xlib's headers itself (Xlib and libGL
+# are opened at run time, for the full-screen state and the GL preload, and not linked).
+QV_NEED_INTRO=(cmake g++ make pkg-config libsdl2-dev libgl-dev libglx-dev libglu1-mesa-dev
+  libx11-dev)
+# The tour: a virtual display with a software GL, the fonts of the start question, the keys
+# and window look-ups, screenshots and the pictures' judge, the sound turned into a WAV, and
+# the clock arithmetic.
+QV_NEED_TOUR=(xvfb libgl1-mesa-dri xfonts-base xdotool x11-utils imagemagick python3 sox bc)
+# The page: Emscripten and the acorn parser its optimiser loads, the CMake preset, and the
+# server run.sh starts.
+QV_NEED_WEB=(cmake make emscripten node-acorn python3)
+# Tests (GoogleTest, the capture tool's EGL, the X probes, zlib for the artwork's PNGs,
+# window managers), benchmarks, the fuzz build with clang, the Windows builds under Wine, the
+# page in chromium, a real sound server, a loaded machine, and the pictures' and sounds'
+# checks (numpy, ffmpeg, the icon's tools).
+QV_NEED_TEST=(libgtest-dev googletest libbenchmark-dev libegl-dev libxfixes-dev zlib1g-dev
+  evilwm twm clang libclang-rt-14-dev g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64
+  chromium pulseaudio pulseaudio-utils stress-ng python3-numpy ffmpeg icoutils)
+# The release: the Debian package (CPack's DEB needs dpkg-dev and file, lintian and
+# desktop-file-utils check it), the ZIPs, the Windows programs, the page, and the video
+# through the capture tool (EGL) and ffmpeg.
+QV_NEED_RELEASE=(dpkg-dev file fakeroot lintian desktop-file-utils zip unzip
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 emscripten node-acorn libegl-dev ffmpeg)
 
-# Installs the missing packages (as root), or prints the apt-get line and fails (not root).
+# qv_packages NEED...: the packages of the needs, each once, in the order of the lists.
+qv_packages() {
+  local need list p seen=" "
+  for need in "$@"; do
+    case "$need" in
+      intro | tour | web | test | release) ;;
+      *) echo "qv_packages: unknown need '$need' (intro, tour, web, test or release)" >&2; return 1 ;;
+    esac
+    list="QV_NEED_${need^^}[@]"
+    for p in "${!list}"; do
+      [[ "$seen" == *" $p "* ]] && continue
+      seen+="$p "
+      echo "$p"
+    done
+  done
+}
+
+# qv_install_packages NEED...: installs the needs' missing packages (as root), or prints the
+# apt-get line and fails (not root). In a dry run (QV_SETUP_DRY_RUN=1, see above) it prints
+# the line it would run for all of them and ends the calling script.
 qv_install_packages() {
-  local missing=()
-  for p in "${QV_PACKAGES[@]}"; do
+  [ $# -gt 0 ] || { echo "qv_install_packages: name the needs (intro, tour, web, test, release)" >&2; return 1; }
+  local missing=() wanted=() list p
+  list=$(qv_packages "$@") || return 1
+  mapfile -t wanted <<<"$list"
+  if [ "${QV_SETUP_DRY_RUN:-0}" = 1 ]; then
+    echo "Dry run ($*): every package reads as missing; nothing is installed or built."
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "  sudo apt-get update && sudo apt-get install -y ${wanted[*]}"
+    else
+      echo "  apt-get update -qq && apt-get install -y -qq --no-install-recommends ${wanted[*]}"
+    fi
+    exit 0
+  fi
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
