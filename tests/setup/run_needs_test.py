@@ -9,7 +9,8 @@ Usage: run_needs_test.py SOURCE_DIR WORK_DIR
    would use to build the intro (the programs CMake found, each header the intro's sources
    include, the libraries on the intro's link line, SDL2's pkg-config file) is looked up in
    dpkg's records; the package owning it must be one the intro's list brings in (the list and
-   the packages it depends on, transitively, as installed here, with Debian's essential set).
+   the packages it depends on, transitively, as installed here, with the essential and
+   required packages every Debian install has).
    The tree must not have looked for GoogleTest or Google Benchmark.
 3. The programs the headless tour calls are owned by packages the intro's and the tour's
    lists bring in.
@@ -51,13 +52,14 @@ def need(name):
 
 
 def installed_packages():
-    """name -> (depends alternatives, provides) for every installed package, and the essential set."""
+    """name -> depends (lists of alternatives) for every installed package, the base every
+    Debian install has (essential and required packages), and the providers of virtual names."""
     out = subprocess.run(["dpkg-query", "-W", "-f",
-                          "${Package}\t${db:Status-Abbrev}\t${Essential}\t${Pre-Depends}, ${Depends}\t${Provides}\n"],
+                          "${Package}\t${db:Status-Abbrev}\t${Essential}\t${Priority}\t${Pre-Depends}, ${Depends}\t${Provides}\n"],
                          capture_output=True, text=True, check=True).stdout
     packages, essential, providers = {}, set(), {}
     for line in out.splitlines():
-        name, status, ess, depends, provides = line.split("\t")
+        name, status, ess, priority, depends, provides = line.split("\t")
         if not status.startswith("ii"):
             continue
         groups = []
@@ -67,7 +69,7 @@ def installed_packages():
             if alternatives:
                 groups.append(alternatives)
         packages[name] = groups
-        if ess == "yes":
+        if ess == "yes" or priority == "required":
             essential.add(name)
         for p in provides.split(","):
             p = re.sub(r"[\s(].*", "", p.strip())
