@@ -16,8 +16,8 @@
 #   QV_SETUP_DRY_RUN=1 ./run.sh        QV_SETUP_DRY_RUN=1 ./run.sh --web
 #   QV_SETUP_DRY_RUN=1 ./test.sh
 
-# The intro includes SDL2's, GL's, GLU's, GLX's and Xlib's headers itself (Xlib and libGL
-# are opened at run time, for the full-screen state and the GL preload, and not linked).
+# The intro includes SDL2's, GL's, GLU's, GLX's and Xlib's headers itself (Xlib is opened at
+# run time, for the full-screen state, and not linked).
 QV_NEED_INTRO=(cmake g++ make pkg-config libsdl2-dev libgl-dev libglx-dev libglu1-mesa-dev
   libx11-dev)
 # The tour: a virtual display with a software GL, the fonts of the start question, the keys
@@ -34,11 +34,14 @@ QV_NEED_WEB=(cmake make emscripten node-acorn python3)
 QV_NEED_TEST=(libgtest-dev googletest libbenchmark-dev libegl-dev libxfixes-dev zlib1g-dev
   evilwm twm clang libclang-rt-14-dev g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64
   chromium pulseaudio pulseaudio-utils stress-ng python3-numpy ffmpeg icoutils)
-# The release: the Debian package (CPack's DEB needs dpkg-dev and file, lintian and
-# desktop-file-utils check it), the ZIPs, the Windows programs, the page, and the video
-# through the capture tool (EGL) and ffmpeg.
+# The release (with the intro's list): the Debian package (CPack's DEB needs dpkg-dev and
+# file, lintian and desktop-file-utils check it), the ZIPs, the Windows programs, the page,
+# and the video through the capture tool (EGL) and ffmpeg. The package and the capture tool
+# come from the full flavour's tree, which configures only with GoogleTest, the X probes'
+# Xfixes and zlib there.
 QV_NEED_RELEASE=(dpkg-dev file fakeroot lintian desktop-file-utils zip unzip
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686 emscripten node-acorn libegl-dev ffmpeg)
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 emscripten node-acorn libegl-dev ffmpeg
+  libgtest-dev libxfixes-dev zlib1g-dev)
 
 # qv_packages NEED...: the packages of the needs, each once, in the order of the lists.
 qv_packages() {

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Builds the run flavour in a throwaway root that holds only what the intro's package list
 # brings in: the files of those packages and of everything they depend on (as installed on
-# this machine), with the base of every Debian install, and the source tree. No network inside. Shows
-# that ./run.sh's list is enough to configure and build the intro, with nothing of the tests
-# (GoogleTest, clang, mingw-w64, ...) there to be found by chance.
+# this machine), with the base of every Debian install, and the source tree. No network
+# inside. Shows that ./run.sh's list is enough to configure and build the intro, with nothing
+# of the tests (GoogleTest, clang, mingw-w64, ...) there to be found by chance.
 #
 # With --tour the root holds the tour's list as well, with dpkg's records of what it holds,
 # and ./run.sh itself runs in it: it finds its packages, builds the intro and tours it
-# headless; its screenshots and sound must be there.
+# headless; its screenshots and sound must be there. With --web the root holds the page's
+# list alone and builds the page as ./run.sh --web does (without serving it).
 #
 # Usage (as root; takes a few minutes and about 1 GB in the folder, removed at the end):
-#   tests/setup/isolated_build.sh [--tour] [FOLDER]   (default: a new folder under /tmp)
+#   tests/setup/isolated_build.sh [--tour|--web] [FOLDER]   (default: a new folder under /tmp)
 # Not a ctest test: it needs root for the mount namespace and chroot, and builds from scratch.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -18,10 +19,10 @@ source scripts/setup.sh
 [ "$(id -u)" -eq 0 ] || { echo "needs root (mount namespace and chroot)" >&2; exit 1; }
 
 needs=(intro)
-if [ "${1:-}" = --tour ]; then
-  needs=(intro tour)
-  shift
-fi
+case "${1:-}" in
+  --tour) needs=(intro tour); shift ;;
+  --web) needs=(web); shift ;;
+esac
 root=${1:-$(mktemp -d /tmp/qv-isolated.XXXXXX)}
 trap 'rm -rf "$root"' EXIT
 mapfile -t intro < <(qv_packages "${needs[@]}")
@@ -35,13 +36,16 @@ mapfile -t packages < <(apt-cache depends --recurse --installed --no-recommends 
   --no-conflicts --no-breaks --no-replaces --no-enhances "${intro[@]}" "${essential[@]}" 2>/dev/null |
   grep -v '^[ <]' | sed 's/:.*//' | sort -u)
 echo "${#packages[@]} packages: the lists of ${needs[*]} (${intro[*]}), their dependencies and the base"
-for p in "${packages[@]}"; do
-  case "$p" in
-    *gtest* | *googletest* | *benchmark* | clang* | *mingw* | wine* | emscripten | chromium*)
-      echo "the intro's list brings in $p" >&2
-      exit 1 ;;
-  esac
-done
+# The intro's and the tour's lists bring in nothing of the tests (the page's, clang with
+# Emscripten).
+[ "${needs[0]}" = web ] ||
+  for p in "${packages[@]}"; do
+    case "$p" in
+      *gtest* | *googletest* | *benchmark* | clang* | *mingw* | wine* | emscripten | chromium*)
+        echo "the lists of ${needs[*]} bring in $p" >&2
+        exit 1 ;;
+    esac
+  done
 
 # /usr is merged on Debian 12: /bin, /lib and /sbin are links into /usr, and dpkg records
 # files under either name.
@@ -60,6 +64,9 @@ ln -s usr/lib64 "$root/lib64"
   tar -C / -cf - --no-recursion -T - | tar -xf - -C "$root" --keep-directory-symlink
 # What update-alternatives and ldconfig made of them (c++ -> g++, the libraries' cache).
 cp -a /etc/alternatives /etc/ld.so.conf /etc/ld.so.conf.d /etc/ld.so.cache /etc/passwd /etc/group "$root/etc/"
+find /usr -lname '/etc/alternatives/*' -printf '%P\n' | tar -C /usr -cf - -T - | tar -xf - -C "$root/usr"
+# The indexes of the X server's fonts, which the fonts' packages write when they install.
+find /usr/share/fonts/X11 -name 'fonts.*' -printf 'usr/share/fonts/X11/%P\n' | tar -C / -cf - -T - | tar -xf - -C "$root"
 git ls-files -z | tar -cf - --null -T - | (mkdir -p "$root/src" && tar -xf - -C "$root/src")
 # dpkg's records of these packages only, which run.sh's set-up reads.
 mkdir -p "$root/var/lib/dpkg"
@@ -73,10 +80,21 @@ unshare --mount --net bash -c '
   set -e
   mount --rbind /dev "$1/dev"
   mount -t proc proc "$1/proc"
+  if [ "$2" = web ]; then
+    chroot "$1" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp bash -c "
+      set -e
+      cd /src && source scripts/setup.sh
+      qv_install_packages web
+      qv_build_preset web >/tmp/web.log 2>&1 || { tail -40 /tmp/web.log; exit 1; }
+      ls -l build-web/web/
+    "
+    exit
+  fi
   if [ "$2" = tour ]; then
     chroot "$1" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp bash -c "
       set -e
-      cd /src && ./run.sh
+      cd /src
+      ./run.sh || { cat run-output/*/stderr.txt; exit 1; }
       ls run-output/*/
       [ \$(ls run-output/*/*.png | wc -l) -eq 6 ] && [ -s run-output/*/sound.wav ]
     "
