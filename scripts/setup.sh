@@ -60,11 +60,12 @@ qv_packages() {
   done
 }
 
-# qv_install_packages NEED...: installs the needs' missing packages (as root), or prints the
+# qv_install_packages [NEED...]: installs the needs' missing packages (as root), or prints the
 # apt-get line and fails (not root). In a dry run (QV_SETUP_DRY_RUN=1, see above) it prints
 # the line it would run for all of them and ends the calling script.
 qv_install_packages() {
-  [ $# -gt 0 ] || { echo "qv_install_packages: name the needs (intro, tour, web, test, release)" >&2; return 1; }
+  # Without needs named, all of them (what every command together needs).
+  [ $# -gt 0 ] || set -- intro tour web test release
   local missing=() wanted=() list p
   list=$(qv_packages "$@") || return 1
   mapfile -t wanted <<<"$list"
