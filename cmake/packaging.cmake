@@ -75,11 +75,15 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time audiovisual intro with its own 
 set(CPACK_PACKAGE_DESCRIPTION [=[
 Quorvex is an intro in the demoscene's sense: one window, a tracker tune played
 by its own Extended Module (XM) player and mixer, and a timed show drawn with
-OpenGL in step with the music.
+OpenGL in step with the music.]=])
+if(TARGET xmrender AND TARGET capture)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION [=[
+
 
 Two tools come with it: xmrender renders any XM module to a WAV file through
 the same player, and capture renders the intro offscreen, with its music, into
 a video file with the ffmpeg program.]=])
+endif()
 string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" qv_system)
 set(CPACK_PACKAGE_FILE_NAME quorvex-${PROJECT_VERSION}-${qv_system})
 set(CPACK_STRIP_FILES ON)
