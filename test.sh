@@ -39,6 +39,8 @@ ctest --test-dir build-asan --output-on-failure -j2 -L unit || status=1
 ctest --test-dir build-asan --output-on-failure -L e2e || status=1
 ctest --test-dir build-tsan --output-on-failure -L tsan || status=1
 ctest --test-dir build-fuzz --output-on-failure -L fuzz || status=1
+# The Debian package made from the full tree, installed into a throwaway root and purged.
+bash tests/package/package.sh build || status=1
 
 # The Windows program. A private Wine prefix, made once for the unit tests and the program.
 bash tests/wine/imports.sh build-mingw-x64/shell/quorvex.exe build-mingw-i686/shell/quorvex.exe || status=1

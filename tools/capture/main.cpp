@@ -2,6 +2,7 @@
 //
 //   capture [--size WxH] [--fps N] [--seconds S | --passes N] [--master] out.mp4
 //   capture [--size WxH] [--fps N] [--seconds S | --passes N] --frames DIR
+//   capture --help | --version
 //
 // The show is drawn by the intro's own code (GL state, atlases, frame driver, layers) into a
 // headless GL context, no window system needed; the music is rendered first by the intro's
@@ -28,6 +29,7 @@
 #include "platform/headless/child_process.h"
 #include "platform/headless/headless_gl.h"
 #include "platform/resources.h"
+#include "qv_version.h"
 #include "show/gl_state.h"
 #include "show/frame.h"
 #include "show/layout.h"
@@ -74,12 +76,19 @@ int help() {
         "  --master      a lossless master: FFV1 video and FLAC sound in Matroska (.mkv)\n"
         "  --frames DIR  PNG files DIR/frame_000000.png ... and the sound as DIR/sound.wav\n"
         "  --help        show this text\n"
+        "  --version     show the version\n"
         "\n"
         "The default output is H.264 video with AAC sound in MP4, for video sites. Ctrl+C ends\n"
         "the capture early: the file then plays up to where it stopped. Exit status: 0 done,\n"
         "1 a failure (said in one line), 2 a wrong command line, 130 interrupted.\n",
         usageLine, largestSide, largestFps);
     return 0;
+}
+
+// A version that cannot be written (a full disk, a closed pipe) is a failure, not a 0.
+int version() {
+    const bool written = std::printf("capture %s\n", QV_VERSION) > 0;
+    return std::fflush(stdout) == 0 && written ? 0 : 1;
 }
 
 int fail(const char* format, const char* a, const char* b = "") {
@@ -110,6 +119,7 @@ int parseOptions(int argc, char** argv, Options* o) {
         const bool hasValue = i + 1 < argc;
         char* end = nullptr;
         if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) return help();
+        if (!std::strcmp(arg, "--version")) return version();
         if (!std::strcmp(arg, "--master")) {
             o->kind = Output::master;
         } else if (!std::strcmp(arg, "--frames") && hasValue) {

@@ -2,6 +2,7 @@
 // (the same reset as songPlay, then the block fill on this thread; no device).
 //
 //   xmrender [--seconds S | --passes N] [--raw] input.xm output.wav
+//   xmrender --help | --version
 //
 // Without a limit it renders one pass of the song. "-" as the output writes to standard
 // output, "-" as the input reads standard input. --raw writes the bare samples with no WAV
@@ -17,6 +18,7 @@
 
 #include "audio/output.h"
 #include "player/player.h"
+#include "qv_version.h"
 #include "tools/xmrender/render.h"
 
 namespace {
@@ -46,12 +48,19 @@ int help() {
         "  --passes N    render N passes of the song, up to where it goes back (default 1)\n"
         "  --raw         write bare little-endian samples, left first, without a WAV header\n"
         "  --help        show this text\n"
+        "  --version     show the version\n"
         "\n"
         "A - in place of a file name reads the module from standard input or writes the\n"
         "sound to standard output. Exit status: 0 done, 1 a file could not be read, loaded\n"
         "or written, 2 a wrong command line.\n",
         usageLine);
     return 0;
+}
+
+// A version that cannot be written (a full disk, a closed pipe) is a failure, not a 0.
+int version() {
+    const bool written = std::printf("xmrender %s\n", QV_VERSION) > 0;
+    return std::fflush(stdout) == 0 && written ? 0 : 1;
 }
 
 void showProgress(Progress* p, uint64_t framesDone) {
@@ -112,6 +121,8 @@ int main(int argc, char** argv) {
         char* end = nullptr;
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             return help();
+        } else if (std::strcmp(arg, "--version") == 0) {
+            return version();
         } else if (std::strcmp(arg, "--raw") == 0) {
             raw = true;
         } else if (std::strcmp(arg, "--seconds") == 0 && i + 1 < argc) {
