@@ -80,11 +80,14 @@ run_alone() {
     mkdir "$dir"
     cp "$1" "$dir/"
     [ "$(ls -A "$dir")" = "quorvex.exe" ] || fail "the folder holds more than the program: $(ls -A "$dir")"
+    # The display first: a prefix made here starts Wine's desktop process on it. Made before
+    # there is one, that process runs without a display driver, and a program started while it
+    # lives gets none either (no window, exit status 0, not a word with WINEDEBUG=-all).
+    qv_display
     if [ -z "${WINEPREFIX:-}" ] || [ ! -d "$WINEPREFIX/drive_c" ]; then
         qv_wine_prefix || fail "no Wine prefix"
         own_prefix=1
     fi
-    qv_display
     QV_WORK=$work
     (cd "$dir" && exec timeout -s KILL 300 "$QV_WINE" quorvex.exe) >"$work/stderr" 2>&1 &
     QV_PID=$!
