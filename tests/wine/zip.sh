@@ -2,7 +2,7 @@
 # The Windows ZIPs as a user downloads them:
 #   - each holds exactly quorvex.exe, readme.txt and quorvex.nfo, at its top;
 #   - the program is the one its name promises: a 64-bit program in -windows-x64, a 32-bit
-#     one in -windows-x86;
+#     one in -windows-x86; its PE header carries no link time;
 #   - the two texts are plain ASCII with Windows line endings (CR LF on every line, the last
 #     one too, no lone CR or LF), no line wider than 80 columns, no tab, and they name the
 #     version of the ZIP's name and a release date (a lost configure variable leaves a gap);
@@ -141,6 +141,10 @@ for zip in "$@"; do
     want=pei-x86-64
     [ "$arch" = x86 ] && want=pei-i386
     [ "$format" = "$want" ] || bad "$name: quorvex.exe is '$format', expected $want"
+    # No link time in the PE header (the linker puts the clock's there by default): the same
+    # commit builds the same bytes.
+    x86_64-w64-mingw32-objdump -p "$dir/quorvex.exe" 2>/dev/null | grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970$' ||
+        bad "$name: quorvex.exe carries a link time: $(x86_64-w64-mingw32-objdump -p "$dir/quorvex.exe" 2>/dev/null | grep Time/Date)"
     echo "$name: $entries($format)"
     for text in readme.txt quorvex.nfo; do
         [ -f "$dir/$text" ] && check_text "$dir/$text" "$name: $text" "$version"
