@@ -5,8 +5,8 @@
 # ThreadSanitizer build of the output's thread tests, a bounded fuzz run, the web page in
 # headless chromium (its pictures, sound, keys and GL layer; with the end-to-end tests), and
 # the Windows program: both shipped cross builds (their imports, symbols and icon), the unit
-# tests under Wine (a tree of their own, with the posix thread model they need) and the
-# 64-bit program under Wine.
+# tests under Wine (a tree of their own, with the posix thread model they need), the
+# 64-bit program under Wine, and the two ZIPs a user downloads (the program starting alone).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -50,6 +50,9 @@ if qv_wine_prefix; then
     ctest --test-dir build-mingw-x64-tests --output-on-failure -j2 -L wine || status=1
     bash tests/wine/e2e.sh build-mingw-x64/shell/quorvex.exe build/shell/quorvex build/tools/xmrender/xmrender \
         resources/quorvex.xm || status=1
+    # The ZIPs a user downloads: their three files and texts, and the program alone in a folder.
+    for tree in build-mingw-x64 build-mingw-i686; do (cd $tree && cpack >/dev/null) || status=1; done
+    bash tests/wine/zip.sh build-mingw-x64/quorvex-*-windows-x64.zip build-mingw-i686/quorvex-*-windows-x86.zip || status=1
 else
     status=1
 fi
