@@ -50,12 +50,13 @@ jobs=${QV_JOBS:-$(nproc)}
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 umask 022
-# The source's path is mapped away in everything the compilers write (debug information,
-# __FILE__), so that another checkout of the commit builds the same bytes.
-prefix_map="-ffile-prefix-map=$src=."
+# The compilers map the source and build trees' paths away (the top CMakeLists), so that
+# another checkout of the commit builds the same bytes. ccache is used when installed, but
+# with the full paths in its keys (no CCACHE_BASEDIR): an object made from another tree
+# could carry that tree's relative paths into the build ID.
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
-    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$src}
+    unset CCACHE_BASEDIR
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
@@ -95,8 +96,7 @@ size() { stat -c %s "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
 # The steps. Each runs in a subshell with -e: the first failing command fails the step.
 
 linux_build() {
-    qv_configure build-release full "${launcher[@]}" \
-        "-DCMAKE_C_FLAGS=$prefix_map" "-DCMAKE_CXX_FLAGS=$prefix_map"
+    qv_configure build-release full "${launcher[@]}"
     cmake --build build-release -j"$jobs"
 }
 
@@ -145,7 +145,7 @@ windows_x86() { windows_zip mingw-i686 x86; }
 web_zip() {
     local tree=build-release-web zip=quorvex-$version-web.zip
     export NODE_PATH=/usr/share/nodejs
-    cmake --preset web -B "$tree" "-DCMAKE_C_FLAGS=$prefix_map" "-DCMAKE_CXX_FLAGS=$prefix_map"
+    cmake --preset web -B "$tree"
     cmake --build "$tree" -j"$jobs" --target quorvex
     # The folder's files at the ZIP's top, sorted by name, each at the commit's time with the
     # same mode, deflated: no trace of when or by whom it was packed.
@@ -200,7 +200,7 @@ if [ $partial = 0 ] && [ -n "$(git status --porcelain)" ]; then
     echo "or try the command out with --partial" >&2
     exit 1
 fi
-qv_install_packages
+qv_install_packages intro web release
 rm -rf "$dist" "$logs"
 mkdir -p "$dist" "$logs"
 echo "Quorvex $version, commit $(git log -1 --format='%h of %cd' --date=format:'%Y-%m-%d %H:%M UTC')" \
