@@ -44,3 +44,18 @@ qv_wine_stop() {
     rm -rf "${QV_WINE_DIR:-/nonexistent}"
     return 0
 }
+
+# qv_wine_focus WINDOW: gives WINDOW the keyboard focus, as a person clicking it would (there is
+# no window manager to do it), and checks that it has it: the window itself or a window in it.
+qv_wine_focus() {
+    local now
+    timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null
+    for _ in $(seq 1 50); do
+        now=$(xdotool getwindowfocus 2>/dev/null)
+        if [ -n "$now" ] && { [ "$now" = "$(($1))" ] || xwininfo -id "$1" -tree 2>/dev/null | grep -q "$(printf '0x%x' "$now") "; }; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}

@@ -45,20 +45,6 @@ qv_display
 qv_pulse_start || fail "the sound server did not start"
 qv_record_start "$work/sink.raw" "$work/arrivals" || fail "the recorder did not start"
 
-# focus WINDOW: gives WINDOW the keyboard focus, as a person clicking it would (there is no
-# window manager to do it), and checks that it has it: the window itself or a window in it.
-focus() {
-    local now
-    timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null
-    for _ in $(seq 1 50); do
-        now=$(xdotool getwindowfocus 2>/dev/null)
-        if [ -n "$now" ] && { [ "$now" = "$(($1))" ] || xwininfo -id "$1" -tree 2>/dev/null | grep -q "$(printf '0x%x' "$now") "; }; then
-            return 0
-        fi
-        sleep 0.2
-    done
-    return 1
-}
 
 # shot_boot WINDOW FILE: screenshots of WINDOW, one after the other, until one shows the boot
 # screen (it lasts three seconds from the first frame); false after 30 s, with the last
@@ -95,7 +81,7 @@ start_windows() {
     QV_PIDS+=("$QV_PID")
     box=$(qv_box "$QV_CAPTION") || exit 1
     [ "$(xdotool getwindowname "$box")" = "$QV_CAPTION" ] || fail "the question's caption is '$(xdotool getwindowname "$box")'"
-    focus "$box" || fail "the question box does not take the keyboard focus"
+    qv_wine_focus "$box" || fail "the question box does not take the keyboard focus"
     # Escape on a Yes/No box is its cancel answer under Wine, which the program takes as No.
     xdotool key Escape
     for _ in $(seq 1 100); do
@@ -146,7 +132,7 @@ while :; do
 done
 echo "sink: $heard s of music"
 kill -0 "$QV_PID" 2>/dev/null || fail "the program ended by itself: $(tail -5 "$work/wine.log")"
-focus "$win" || fail "the window does not take the keyboard focus"
+qv_wine_focus "$win" || fail "the window does not take the keyboard focus"
 xdotool keydown Escape
 sleep 0.3
 xdotool keyup Escape
@@ -160,7 +146,7 @@ qv_record_stop
 # the F4 hot key, and the program ends with 0.
 start_windows "$work/wine-close.log"
 win=$(qv_window) || exit 1
-focus "$win" || fail "the second window does not take the keyboard focus"
+qv_wine_focus "$win" || fail "the second window does not take the keyboard focus"
 xdotool key alt+F4
 qv_wait_exit
 [ "$QV_CODE" = 0 ] || fail "Alt+F4 ended the program with $QV_CODE, expected 0"

@@ -59,20 +59,6 @@ sys.exit(1 if faults else 0)
 EOF
 }
 
-# focus WINDOW: gives WINDOW the keyboard focus (there is no window manager to do it) and
-# checks that it has it: the window itself or a window inside it.
-focus() {
-    local now
-    timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null
-    for _ in $(seq 1 50); do
-        now=$(xdotool getwindowfocus 2>/dev/null)
-        if [ -n "$now" ] && { [ "$now" = "$(($1))" ] || xwininfo -id "$1" -tree 2>/dev/null | grep -q "$(printf '0x%x' "$now") "; }; then
-            return 0
-        fi
-        sleep 0.2
-    done
-    return 1
-}
 
 # run_alone EXE: the program, alone in an empty folder, comes up under Wine and ends on Escape.
 run_alone() {
@@ -94,7 +80,7 @@ run_alone() {
     QV_PIDS+=("$QV_PID")
     box=$(qv_box "$QV_CAPTION") || exit 1
     echo "alone in a folder: the start question is up ('$(xdotool getwindowname "$box")')"
-    focus "$box" || fail "the question box does not take the keyboard focus"
+    qv_wine_focus "$box" || fail "the question box does not take the keyboard focus"
     # Escape on a Yes/No box is its cancel answer under Wine, which the program takes as No.
     xdotool key Escape
     # The box bears the window's caption: the window is looked for once the box has gone.
@@ -116,7 +102,7 @@ run_alone() {
     read -r _ _ w h < <(qv_geometry "$client")
     [ "$w x $h" = "640 x 480" ] || fail "the client area is $w x $h, expected 640 x 480"
     echo "alone in a folder: the window is up, its client area $w x $h"
-    focus "$win" || fail "the window does not take the keyboard focus"
+    qv_wine_focus "$win" || fail "the window does not take the keyboard focus"
     xdotool keydown Escape
     sleep 0.3
     xdotool keyup Escape
