@@ -24,9 +24,8 @@
 # log (the logs are in build-release-logs/).
 #
 # A tree with changes that are not committed is refused: the release would not be the commit
-# it names. --partial is for trying the command out: it goes on without the Linux packages
-# when their CPack rules give none, and without a clean tree, and says at the end that
-# dist/ is not a release.
+# it names. --partial is for trying the command out on such a tree: it goes on, and says at
+# the end that dist/ is not a release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -103,26 +102,15 @@ linux_build() {
 linux_packages() {
     cd build-release
     rm -f ./*.deb ./*.tar.gz
-    if [ ! -f CPackConfig.cmake ]; then
-        echo "build-release has no CPack configuration: cmake/packaging.cmake gives no Linux packages yet"
-        [ $partial = 1 ] || exit 1
-        echo "=> SKIPPED: no .deb or .tar.gz (--partial)"
-        return 0
-    fi
     cpack -G "DEB;TGZ"
-    local made=(./*.deb ./*.tar.gz)
-    local f found=0
-    for f in "${made[@]}"; do
-        [ -f "$f" ] || continue
-        cp "$f" "$dist/"
-        found=$((found + 1))
-        echo "=> $(basename "$f")"
-    done
     if ! ls ./*.deb >/dev/null 2>&1 || ! ls ./*.tar.gz >/dev/null 2>&1; then
-        echo "cpack -G \"DEB;TGZ\" made $found file(s), not a .deb and a .tar.gz"
+        echo "cpack -G \"DEB;TGZ\" did not make a .deb and a .tar.gz"
         exit 1
     fi
-    echo "=> $(cd "$dist" && ls -- *.deb *.tar.gz | tr '\n' ' ')"
+    cp ./*.deb ./*.tar.gz "$dist/"
+    local list=() f
+    for f in "$dist"/*.deb "$dist"/*.tar.gz; do list+=("$(basename "$f"), $(size "$f") bytes"); done
+    echo "=> $(IFS=';'; echo "${list[*]}" | sed 's/;/; /g')"
 }
 
 # windows_zip PRESET ARCH: the Windows program's tree of the preset and its ZIP.
@@ -219,11 +207,6 @@ total=$(awk -v a="$run_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - 
 echo "dist/:"
 (cd "$dist" && for f in *; do printf '  %-40s %12s bytes\n' "$f" "$(size "$f")"; done)
 echo "Done in $total s (load average now $(cut -d' ' -f1-3 /proc/loadavg))."
-if [ $partial = 1 ]; then
-    missing=""
-    ls "$dist"/*.deb >/dev/null 2>&1 || missing+=" .deb"
-    ls "$dist"/*.tar.gz >/dev/null 2>&1 || missing+=" .tar.gz"
-    if [ -n "$missing" ] || [ -n "$(git status --porcelain)" ]; then
-        echo "PARTIAL (--partial): dist/ is not a release${missing:+ (missing:$missing)}$([ -n "$(git status --porcelain)" ] && echo '; built from a tree with uncommitted changes')."
-    fi
+if [ $partial = 1 ] && [ -n "$(git status --porcelain)" ]; then
+    echo "PARTIAL (--partial): dist/ is not a release; built from a tree with uncommitted changes."
 fi
