@@ -59,3 +59,16 @@ qv_wine_focus() {
     done
     return 1
 }
+
+# qv_wine_client WINDOW: the child window Wine puts the program's GL surface in (its size is
+# the client area; Wine draws the frame itself), up to 20 s after the window appears; prints
+# nothing when there is none by then.
+qv_wine_client() {
+    local client
+    for _ in $(seq 1 100); do
+        client=$(xwininfo -id "$1" -children 2>/dev/null | awk '/^ +0x[0-9a-f]+ .*[0-9]+x[0-9]+\+/{print $1; exit}')
+        [ -n "$client" ] && break
+        sleep 0.2
+    done
+    echo "$client"
+}

@@ -98,12 +98,7 @@ start_windows "$work/wine.log"
 # The window: Wine draws its frame itself (there is no window manager) and puts the GL
 # surface in a child window, whose size is the client area.
 win=$(qv_window) || exit 1
-client=
-for _ in $(seq 1 100); do
-    client=$(xwininfo -id "$win" -children 2>/dev/null | awk '/^ +0x[0-9a-f]+ .*[0-9]+x[0-9]+\+/{print $1; exit}')
-    [ -n "$client" ] && break
-    sleep 0.2
-done
+client=$(qv_wine_client "$win")
 [ -n "$client" ] || fail "the window has no client surface"
 read -r _ _ w h < <(qv_geometry "$client")
 [ "$w x $h" = "640 x 480" ] || fail "the client area is $w x $h, expected 640 x 480"
